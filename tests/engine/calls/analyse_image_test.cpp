@@ -1,0 +1,295 @@
+// "Analyse Image" through the call interface: what a re-analysis redoes,
+// cancel and worker failures, and the brushes on what it leaves behind.
+#include "api/session.h"
+#include "api/vardek.h"
+#include "classification/segmentation.h"
+#include "core/arrays.h"
+#include "core/fault_injection.h"
+#include "support/photo.h"
+#include "support/progress_recorder.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace classification;
+using Classification = Segmentation<6, 0>;
+
+namespace {
+
+const test_support::Photo& photo() {
+    static const test_support::Photo p = test_support::readPng(CUTOUT_TEST_DATA "/chelsea.png");
+    return p;
+}
+
+// A session over an image with its status image; the classification's pools
+// run `workers` threads.
+struct Opened {
+    const test_support::Photo& image;
+    VkEngine* engine = VkInit();
+    VkSession* session = nullptr;
+    VkImage* status = nullptr;
+
+    explicit Opened(const test_support::Photo& p, unsigned workers = 2) : image(p) {
+        session =
+            VkBeginSession(engine, p.width, p.height, p.rowBytes(), VkKindRgba8, p.bgra.data());
+        status =
+            VkNewStatusImage(engine, p.width, p.height, p.rowBytes(), VkKindRgba8, p.bgra.data());
+        if (session) c().workerCount = workers;
+    }
+    ~Opened() {
+        vardek::fault::disarm();
+        if (session) VkEndSession(session);
+        VkFinish(engine);
+    }
+
+    Classification& c() { return *inSession(session)->classification; }
+    VkResult analyse() { return VkAnalyseImage(session, vardekProgressCallback); }
+    uint8_t statusAt(int row, int column) const {
+        return status->data[std::size_t(row) * status->rowBytes + column];
+    }
+    // Sets a variable to another normalised value than it has.
+    void nudge(const char* name) {
+        VkVariable v{};
+        ASSERT_EQ(VkGetVariable(session, name, &v), VkOk);
+        ASSERT_EQ(VkSetVariable(session, name, v.value > 0.5f ? v.value - 0.3f : v.value + 0.3f),
+                  VkOk);
+    }
+    // A keep stroke: a disc of radius `radius` around (row, column).
+    VkResult stroke(int row, int column, int radius, int32_t scope, float tolerance) {
+        const int size = 2 * radius + 1;
+        mask.assign(std::size_t(size) * size, 0);
+        for (int r = 0; r < size; ++r)
+            for (int c = 0; c < size; ++c)
+                mask[std::size_t(r) * size + c] =
+                    (r - radius) * (r - radius) + (c - radius) * (c - radius) <= radius * radius;
+        VkMaskRect rect{column - radius, row - radius, size, size, size, VkKindStatus, mask.data()};
+        if (VkResult r = VkNewUndoGroup(session)) return r;
+        return VkSelect(session, status, &rect, VkStatusKeep, 15, scope, tolerance,
+                        vardekProgressCallback);
+    }
+    std::vector<unsigned char> mask;
+};
+
+// What a re-analysis kept: the texture, the clusters and the region labels.
+struct Caches {
+    const void* texture;
+    std::array<int, 7> clusters;
+    const void* regions;
+
+    explicit Caches(Classification& c)
+        : texture(c.textureImage.data()), clusters(c.colourClassifier.clusterCounts),
+          regions(c.regionLabelStorage.data()) {}
+};
+
+TEST(AnalyseImage, RedoesWhatTheChangedVariablesAskFor) {
+    ASSERT_GT(photo().width, 0) << "tests/data/chelsea.png is missing";
+    Opened o(photo());
+    ASSERT_NE(o.session, nullptr);
+
+    // First run: every stage, then the object edges.
+    ASSERT_EQ(o.analyse(), VkOk);
+    EXPECT_EQ(o.session->analysed, 1u);
+    EXPECT_GT(o.session->polylineCount, 0u);
+    ASSERT_GT(o.c().regionCount, 1);
+    const Caches first(o.c());
+    const uint32_t lines = o.session->polylineCount;
+
+    // Unchanged: no stage runs, the object edges are traced again.
+    ASSERT_EQ(o.analyse(), VkOk);
+    const Caches unchanged(o.c());
+    EXPECT_EQ(unchanged.texture, first.texture);
+    EXPECT_EQ(unchanged.clusters, first.clusters);
+    EXPECT_EQ(unchanged.regions, first.regions);
+    EXPECT_EQ(o.session->polylineCount, lines);
+    EXPECT_EQ(o.session->analysed, 1u);
+
+    // Only "imageTol": the regions again, over the kept texture and clusters.
+    o.nudge("imageTol");
+    ASSERT_EQ(o.analyse(), VkOk);
+    const Caches tolerance(o.c());
+    EXPECT_EQ(tolerance.texture, first.texture);
+    EXPECT_EQ(tolerance.clusters, first.clusters);
+    EXPECT_NE(tolerance.regions, first.regions);
+
+    // "#texture": everything again; the cluster numbering goes on.
+    const int radius = o.c().textureRadius;
+    o.nudge("#texture");
+    ASSERT_EQ(o.analyse(), VkOk);
+    EXPECT_NE(o.c().textureRadius, radius);
+    const Caches texture(o.c());
+    EXPECT_NE(texture.texture, first.texture);
+    for (std::size_t k = 0; k < 7; ++k)
+        EXPECT_GT(texture.clusters[k], first.clusters[k]);
+    EXPECT_NE(texture.regions, tolerance.regions);
+    EXPECT_EQ(o.session->analysed, 1u);
+}
+
+TEST(AnalyseImage, ACancelDuringTheStagesGivesTwoAndTheNextAnalysisRedoesEverything) {
+    Opened o(photo());
+    ASSERT_EQ(o.analyse(), VkOk);
+    const Caches before(o.c());
+    o.nudge("imageTol");
+    VkVariable tolerance{};
+    ASSERT_EQ(VkGetVariable(o.session, "imageTol", &tolerance), VkOk);
+    const std::string changed = tolerance.text;
+
+    {
+        // Every report reaches the progress function; cancel inside the
+        // segmentation stages (22 to 64 percent of the operation).
+        test_support::RacingClock clock;
+        test_support::ProgressRecorder recorder;
+        recorder.answer = [](int, int percent) { return percent >= 30 ? 2 : 0; };
+        EXPECT_EQ(o.analyse(), VkCancelled);
+    }
+    EXPECT_EQ(o.session->analysed, 0u);
+    EXPECT_EQ(o.session->polylineCount, 0u);
+    // The texture of the first analysis is still there, and the variables are
+    // back at the values of the last completed analysis, unmarked.
+    EXPECT_EQ(o.c().textureState, 2);
+    EXPECT_EQ(o.c().textureImage.data(), before.texture);
+    ASSERT_EQ(VkGetVariable(o.session, "imageTol", &tolerance), VkOk);
+    EXPECT_NE(std::string(tolerance.text), changed);
+    EXPECT_EQ(std::string(tolerance.text).find('*'), std::string::npos);
+
+    // Not analysed, so the next analysis is a full redo.
+    ASSERT_EQ(o.analyse(), VkOk);
+    EXPECT_NE(o.c().textureImage.data(), before.texture);
+    for (std::size_t k = 0; k < 7; ++k)
+        EXPECT_GT(o.c().colourClassifier.clusterCounts[k], before.clusters[k]);
+    EXPECT_EQ(o.session->analysed, 1u);
+    EXPECT_GT(o.session->polylineCount, 0u);
+}
+
+TEST(AnalyseImage, AWorkerThatFailsFailsTheEngine) {
+    // Any failure inside a worker, running out of memory included, is result 4.
+    for (vardek::fault::Kind kind :
+         {vardek::fault::Kind::Unexpected, vardek::fault::Kind::OutOfMemory}) {
+        Opened o(photo(), 3);
+        vardek::fault::arm("texture job", kind, 1);
+        EXPECT_EQ(o.analyse(), VkFailed);
+        EXPECT_EQ(o.session->analysed, 0u);
+        EXPECT_EQ(o.analyse(), VkEngineFailed);
+    }
+    // So is a failing clustering job.
+    Opened o(photo(), 8);
+    vardek::fault::arm("colour cluster job", vardek::fault::Kind::Unexpected, 2);
+    EXPECT_EQ(o.analyse(), VkFailed);
+    EXPECT_EQ(o.analyse(), VkEngineFailed);
+}
+
+// Two flat halves of very different colour.
+test_support::Photo twoRegions() {
+    test_support::Photo p;
+    p.width = 48;
+    p.height = 32;
+    p.bgra.resize(std::size_t(p.width) * p.height * 4);
+    for (int r = 0; r < p.height; ++r)
+        for (int c = 0; c < p.width; ++c) {
+            uint8_t* px = &p.bgra[(std::size_t(r) * p.width + c) * 4];
+            const bool left = c < 20;
+            px[0] = left ? 40 : 200;
+            px[1] = left ? 160 : 60;
+            px[2] = left ? 90 : 30;
+            px[3] = 255;
+        }
+    return p;
+}
+
+TEST(AnalyseImage, ALocalStrokeInOneFlatRegionSelectsThatRegionOnly) {
+    const test_support::Photo p = twoRegions();
+    // Tolerance 0.5 floods the fine regions, 1.0 the colour groups of level 0.
+    for (float tolerance : {0.5f, 1.0f}) {
+        Opened o(p);
+        ASSERT_EQ(o.analyse(), VkOk);
+        ASSERT_EQ(o.stroke(16, 8, 2, VkScopeLocal, tolerance), VkOk);
+        for (int r = 0; r < p.height; ++r)
+            for (int c = 0; c < p.width; ++c)
+                ASSERT_EQ(o.statusAt(r, c), c < 20 ? VkStatusKeep : VkStatusUnassigned)
+                    << tolerance << " at " << r << "," << c;
+    }
+}
+
+TEST(AnalyseImage, BrushesSelectWholeRegionsAndColourGroupsOfAPhotograph) {
+    const test_support::Photo& p = photo();
+    Opened o(p);
+    // A sub-session begun without its own analysis before the analysis.
+    VkMaskRect patch{100, 50, 120, 80, 0, VkKindStatus, nullptr};
+    VkSession* borrowing = VkBeginSubSession(o.session, &patch, 0);
+    ASSERT_NE(borrowing, nullptr);
+    ASSERT_EQ(o.analyse(), VkOk);
+    Classification& c = o.c();
+    // The sub-session now sees the parent's regions and groups through windows.
+    Classification& sub = *inSession(borrowing)->classification;
+    ASSERT_GT(sub.regionLabels.size(), 0);
+    EXPECT_EQ(&sub.regionLabels(50, 100), &c.regionLabels(50, 100));
+    EXPECT_EQ(&sub.groupLabels(129, 219), &c.groupLabels(129, 219));
+    EXPECT_EQ(VkEndSession(borrowing), VkOk);
+
+    const auto selected = [&] {
+        std::vector<Point> keep;
+        for (int r = 0; r < p.height; ++r)
+            for (int col = 0; col < p.width; ++col)
+                if (o.statusAt(r, col) == VkStatusKeep) keep.emplace_back(r, col);
+        return keep;
+    };
+    const auto allUnassigned = [&] {
+        for (int r = 0; r < p.height; ++r)
+            for (int col = 0; col < p.width; ++col)
+                if (o.statusAt(r, col) != VkStatusUnassigned) return false;
+        return true;
+    };
+    // The labels under a stroke of radius 3 around (150, 220).
+    const auto touched = [&](const LabelArray& labels) {
+        std::set<int32_t> under;
+        for (int r = -3; r <= 3; ++r)
+            for (int col = -3; col <= 3; ++col)
+                if (r * r + col * col <= 9) under.insert(labels(150 + r, 220 + col));
+        return under;
+    };
+    ASSERT_TRUE(allUnassigned());
+
+    // Local on the fine regions: exactly the regions under the stroke.
+    ASSERT_EQ(o.stroke(150, 220, 3, VkScopeLocal, 0.5f), VkOk);
+    const std::set<int32_t> regions = touched(c.regionLabels);
+    int64_t expected = 0;
+    for (int r = 0; r < p.height; ++r)
+        for (int col = 0; col < p.width; ++col)
+            if (regions.count(c.regionLabels(r, col))) {
+                ++expected;
+                ASSERT_EQ(o.statusAt(r, col), VkStatusKeep) << r << "," << col;
+            }
+    EXPECT_EQ(int64_t(selected().size()), expected);
+    ASSERT_EQ(VkUndo(o.session), VkOk);
+    EXPECT_TRUE(allUnassigned());
+
+    // Global at partition level 1: every pixel whose colour group the stroke
+    // touched, and groups are unions of whole regions.
+    ASSERT_EQ(o.stroke(150, 220, 3, VkScopeGlobal, 2.0f), VkOk);
+    EXPECT_EQ(c.partitionLevel, 1);
+    const std::set<int32_t> groups = touched(c.groupLabels);
+    expected = 0;
+    for (int r = 0; r < p.height; ++r)
+        for (int col = 0; col < p.width; ++col)
+            if (groups.count(c.groupLabels(r, col))) {
+                ++expected;
+                ASSERT_EQ(o.statusAt(r, col), VkStatusKeep) << r << "," << col;
+            }
+    EXPECT_EQ(int64_t(selected().size()), expected);
+    EXPECT_GT(expected, int64_t(regions.size()));
+    std::vector<int32_t> groupOfRegion(std::size_t(c.regionCount), -2);
+    for (int r = 0; r < p.height; ++r)
+        for (int col = 0; col < p.width; ++col) {
+            int32_t& g = groupOfRegion[std::size_t(c.regionLabels(r, col))];
+            if (g == -2) g = c.groupLabels(r, col);
+            ASSERT_EQ(c.groupLabels(r, col), g);
+        }
+    ASSERT_EQ(VkUndo(o.session), VkOk);
+    EXPECT_TRUE(allUnassigned());
+}
+
+} // namespace

@@ -385,12 +385,14 @@ void ZtSourceImage::releaseRetiredWorkspaces() {
     retiredWorkspaces_.clear();
 }
 
-void ZtSourceImage::reduceWorkspace(int factor) {
+QSize ZtSourceImage::workspaceSize(const QSize& full, int factor) {
     // width' = ceil(width x (1 / factor)), in double precision, rounded to the nearest integer
     const double scale = 1.0 / factor;
-    const int width = qRound(std::ceil(displayImage_.width() * scale));
-    const int height = qRound(std::ceil(displayImage_.height() * scale));
-    QImage reduced(width, height, displayImage_.format());
+    return QSize(qRound(std::ceil(full.width() * scale)), qRound(std::ceil(full.height() * scale)));
+}
+
+void ZtSourceImage::reduceWorkspace(int factor) {
+    QImage reduced(workspaceSize(displayImage_.size(), factor), displayImage_.format());
     if (reduced.isNull()) {
         logStream() << "ZtSourceImage: no memory for the workspace copy of " << filename_
                     << endLogLine;

@@ -101,6 +101,8 @@ public:
 
     // The workspace copy at `resolutionFactor` (building it when needed).
     const QImage& image(int resolutionFactor);
+    // The size of the workspace copy of a `full`-sized image at `resolutionFactor`.
+    static QSize workspaceSize(const QSize& full, int resolutionFactor);
     // Builds the workspace copy when it is missing or was built for another
     // factor; otherwise leaves it (and the pixels an engine session reads) alone.
     void updateWorkingImage(int resolutionFactor);

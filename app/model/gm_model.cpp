@@ -169,7 +169,10 @@ bool GmModel::setImages(int preservation, int sessionState, ZtSourceImage* sourc
     imageSmeg_->setChecked(true);
     openSession(GmSession::SettingsPreservation(preservation));
 
-    const int shorter = std::min(sourceImage_->width(), sourceImage_->height());
+    // Both are in workspace pixels.
+    const QSize workspace = ZtSourceImage::workspaceSize(
+        QSize(sourceImage_->width(), sourceImage_->height()), resolutionFactor_);
+    const int shorter = std::min(workspace.width(), workspace.height());
     setBrushSize(shorter / 10);
     setCleanStrength(shorter / 50);
     return true;

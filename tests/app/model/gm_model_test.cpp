@@ -163,6 +163,38 @@ TEST_F(OpenDocumentTest, OpeningAnImageStartsTheEngineAndASessionWithACopyForThe
     EXPECT_EQ(sizes, (std::vector<int>{30, 6})) << "a tenth and a fiftieth of the shorter side";
 }
 
+TEST_F(OpenDocumentTest, TheBrushSizeAndCleanStrengthAreFromTheWorkspacesShorterSide) {
+    // A tenth and a fiftieth of the workspace's shorter side, which is the
+    // image's divided by the factor and rounded up.
+    const struct {
+        int factor, width, height;
+        int brushSize, cleanStrength;
+    } cases[] = {{1, 400, 300, 30, 6},
+                 {8, 1200, 800, 10, 2},
+                 {8, 1200, 793, 10, 2},
+                 {8, 792, 1000, 9, 1},
+                 {2, 150, 120, 6, 1}};
+    GmModel* model = GmModel::instance();
+    for (const auto& c : cases) {
+        int brushSize = 0, cleanStrength = 0;
+        toolHooks().setBrushSize = [&](int size) { brushSize = size; };
+        toolHooks().setCleanStrength = [&](int strength) { cleanStrength = strength; };
+        ASSERT_TRUE(model->setResolutionFactor(c.factor));
+        QImage pixels(c.width, c.height, QImage::Format_ARGB32);
+        pixels.fill(qRgb(10, 20, 30));
+        source_ = new ZtSourceImage(NamedImage(pixels, QUrl()));
+        // A project's document keeps the factor it brings.
+        ASSERT_TRUE(model->setImages(GmSession::KeepSettings, GmModel::OpenedFromProject, source_,
+                                     nullptr));
+        ASSERT_EQ(model->resolutionFactor(), c.factor);
+        EXPECT_EQ(brushSize, c.brushSize) << c.width << " x " << c.height << " at 1:" << c.factor;
+        EXPECT_EQ(cleanStrength, c.cleanStrength)
+            << c.width << " x " << c.height << " at 1:" << c.factor;
+        model->closeImage();
+        recorder_.clear();
+    }
+}
+
 TEST_F(OpenDocumentTest, AnInvalidImageOpensNothing) {
     ZtSourceImage invalid{QString()};
     EXPECT_FALSE(GmModel::instance()->setImages(1, 1, &invalid, nullptr));

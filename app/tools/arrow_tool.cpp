@@ -48,7 +48,10 @@ ArrowTool::ArrowTool(QActionGroup* actionGroup, QWidget* actionWidget, QWidget* 
     setWhatsThisText(tr("<p>Use to select and activate objects such as ") +
                      tr("<b>Patches</b> and ") + tr("<b>Forced Edges</b> within an image.</p>") +
                      learnMoreParagraph(QStringLiteral("4-Zeltran_Tools/About_Zeltran_Tools.htm")));
-    const ForcedEdgeTool::WidthOptions options = ForcedEdgeTool::forcedEdgeWidthOptions();
+    // The option itself is the forced-edge tool's: this copy only shows and
+    // sets the active edge's width, and never writes the setting.
+    const ForcedEdgeTool::WidthOptions options =
+        ForcedEdgeTool::forcedEdgeWidthOptions(/*persist=*/false);
     widthStack_ = options.stack;
     widthStack_->connectParameter(QString::fromLatin1(kFeatherWidth), this,
                                   SLOT(forcedEdgeWidthChangedSlot(int)));

@@ -39,7 +39,7 @@ ForcedEdgeTool::ForcedEdgeTool(QActionGroup* actionGroup, QWidget* actionWidget,
     setOptionsWidget(options.widget);
 }
 
-ForcedEdgeTool::WidthOptions ForcedEdgeTool::forcedEdgeWidthOptions() {
+ForcedEdgeTool::WidthOptions ForcedEdgeTool::forcedEdgeWidthOptions(bool persist) {
     auto* widget = new QWidget;
     auto* layout = new QHBoxLayout(widget);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -48,7 +48,7 @@ ForcedEdgeTool::WidthOptions ForcedEdgeTool::forcedEdgeWidthOptions() {
         ParameterStack::SliderBetween | ParameterStack::SunkenSeparators, widget);
     stack->setSettingsGroup(QStringLiteral("ToolOptions/ForcedEdgeTool"));
     stack->addParameter(QString::fromLatin1(kFeatherWidth), featherLabel(), kNarrowest, kWidest,
-                        kDefaultWidth, tr("px"), nullptr, nullptr, true);
+                        kDefaultWidth, tr("px"), nullptr, nullptr, persist);
     stack->setParameterToolTips(QString::fromLatin1(kFeatherWidth),
                                 tr("Width of feather blending across the forced edge"), QString());
     stack->layout()->setContentsMargins(0, 0, 0, 0);

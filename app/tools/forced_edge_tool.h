@@ -22,13 +22,16 @@ public:
                    QWidget* actionHolder = nullptr, QWidget* optionsParent = nullptr);
 
     // One copy of the feather-width option: a widget holding a parameter
-    // stack with the "Feather Width" row (2 to 16 px, default 3), kept under
-    // "ToolOptions/ForcedEdgeTool/FeatherWidth".
+    // stack with the "Feather Width" row (2 to 16 px, default 3), read from
+    // "ToolOptions/ForcedEdgeTool/FeatherWidth". Only the copy that keeps the
+    // option (`persist`, this tool's) writes it back: the arrow tool's copy
+    // shows the active edge's width and would otherwise overwrite the
+    // user's choice with it at exit.
     struct WidthOptions {
         QWidget* widget;
         ParameterStack* stack;
     };
-    static WidthOptions forcedEdgeWidthOptions();
+    static WidthOptions forcedEdgeWidthOptions(bool persist = true);
     // The row's label, "Feather Width: " (translated).
     static QString featherLabel();
 

@@ -1,7 +1,8 @@
 // The forced-edge tool: an outline of one point is dropped without a
 // command, an edge deleted from elsewhere ends the drawing, the feather
-// width is the row's at the first click, and a finished edge goes into the
-// engine and becomes the active forced edge.
+// width is the row's at the first click (and the row's value is the one
+// kept at exit), and a finished edge goes into the engine and becomes the
+// active forced edge.
 #include "brush_document.h"
 #include "patch_tool_fixture.h"
 
@@ -10,9 +11,13 @@
 #include "model/gm_model.h"
 #include "model/zt_polygon.h"
 #include "panels/parameter_stack.h"
+#include "tools/arrow_tool.h"
 #include "tools/forced_edge_tool.h"
 
 #include <QPointer>
+#include <QSettings>
+
+#include <memory>
 
 namespace {
 
@@ -106,6 +111,36 @@ TEST_F(ForcedEdgeToolTest, AFinishedEdgeGoesIntoTheEngineAndBecomesActive) {
     model()->deleteForcedEdge(edge);
     clickOn(tool, QPointF(50, 40));
     EXPECT_TRUE(tool.isDrawing());
+}
+
+TEST_F(ForcedEdgeToolTest, TheWidthChosenInTheToolIsTheOneKeptAtExit) {
+    const QString key = QStringLiteral("ToolOptions/ForcedEdgeTool/FeatherWidth");
+    // The window destroys the forced-edge tool first and the arrow tool
+    // later; the other order must keep the value too.
+    for (const bool arrowGoesLast : {true, false}) {
+        QSettings().remove(key);
+        auto arrow = std::make_unique<ArrowTool>();
+        auto tool = std::make_unique<ForcedEdgeTool>();
+        // The arrow tool's copy of the row shows the active edge's width.
+        auto* edge = new ForcedEdge(QPointF(5, 5), 5);
+        edge->polygon()->addPoint(QPointF(30, 5));
+        edge->activate();
+        arrow->syncForcedEdgeOptions();
+        ASSERT_EQ(arrow->widthStack()->spinBox(QStringLiteral("Feather Width"))->value(), 5);
+        widthRow(*tool)->setValue(9);
+
+        if (arrowGoesLast) {
+            tool.reset();
+            arrow.reset();
+        } else {
+            arrow.reset();
+            tool.reset();
+        }
+        EXPECT_EQ(QSettings().value(key).toInt(), 9)
+            << (arrowGoesLast ? "the arrow tool destroyed last" : "the arrow tool destroyed first");
+        model()->deleteForcedEdge(edge);
+    }
+    QSettings().remove(key);
 }
 
 } // namespace

@@ -56,6 +56,7 @@ bool ForcedEdge::isActive() const {
 }
 
 void ForcedEdge::submitToEngine() {
+    if (beingDrawn_) return;
     command_support::submit(new VkCmdSelect(GmModel::instance(), this));
 }
 

@@ -43,13 +43,20 @@ public:
     // Sets the forced-edges-moved flag.
     void shapeChanged() override;
     bool isActive() const override;
-    // Submits the edge's forced-edge selection.
+    // Submits the edge's forced-edge selection; an edge still being drawn
+    // submits nothing.
     void submitToEngine() override;
     QVariant toVariant() const override;
 
     // Empties the shape's pixel state, so the next selection renders the
     // edge's mask afresh.
     virtual void releaseEngineState();
+
+    // Set by the forced-edge tool from the first click until the edge is
+    // finished: an unfinished edge is listed (and drawn) but stays out of
+    // the status image, whoever lays the forced edges meanwhile.
+    bool isBeingDrawn() const { return beingDrawn_; }
+    void setBeingDrawn(bool drawing) { beingDrawn_ = drawing; }
 
     // Whether a forced edge was moved or reshaped since the flag was cleared.
     static bool forcedEdgesMoved();
@@ -58,6 +65,7 @@ public:
 private:
     zt::Polygon poly_;
     int width_ = 3;
+    bool beingDrawn_ = false;
 };
 
 #endif

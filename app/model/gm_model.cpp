@@ -462,6 +462,12 @@ void GmModel::deleteForcedEdge(ForcedEdge* edge) {
     if (!edge || !forcedEdges_.contains(edge)) return;
     forcedEdges_.removeAll(edge);
     edge->deactivate();
+    // Its outline goes from the canvas (an edge cancelled while drawn was
+    // never active, so deactivating it redraws nothing). A straight edge
+    // along a row or a column has bounds of no area: the margin covers it.
+    const ImageRectF bounds = boundsOf(edge);
+    if (bounds.width() >= 0 && bounds.height() >= 0)
+        emit rectDirty(bounds, LargeDirtyMargin, KeepPatchPreview);
     delete edge;
 }
 
@@ -525,9 +531,9 @@ void GmModel::reprotectAll() {
 void GmModel::resubmitForcedEdges() {
     command_support::submit(new VkCmdSelect(this, static_cast<GmRegion*>(nullptr),
                                             VkStatusForcedEdge, VkStatusUnassigned, 0));
+    // An edge still being drawn is not laid (see ForcedEdge::submitToEngine).
     for (ArrowTarget* target : forcedEdges_)
-        if (ForcedEdge* edge = target->asForcedEdge())
-            command_support::submit(new VkCmdSelect(this, edge));
+        if (ForcedEdge* edge = target->asForcedEdge()) edge->submitToEngine();
 }
 
 void GmModel::setPreviewRectangle(const QPointF& anchor) {

@@ -86,6 +86,7 @@ bool ParameterStack::addParameter(const QString& name, const QString& labelText,
     if (isVertical()) column_ = 0;
 
     boxes_.insert(name, box);
+    sliders_.insert(name, slider);
     connectParameter(name, receiver, slot);
 
     if (!(placement & (SliderAbove | SliderBetween)) && (placement & SliderBelow)) {
@@ -143,6 +144,16 @@ bool ParameterStack::setParameterToolTips(const QString& name, const QString& to
 
 ParameterStack::SpinBox* ParameterStack::spinBox(const QString& name) const {
     return boxes_.value(name);
+}
+
+bool ParameterStack::setParameterRange(const QString& name, int minimum, int maximum) {
+    SpinBox* box = boxes_.value(name);
+    if (!box) return false;
+    // The slider first: were the box widened alone, the slider would hold a
+    // value beyond its own range inside it and hand that back to the box.
+    if (QSlider* slider = sliders_.value(name)) slider->setRange(minimum, maximum);
+    box->setRange(minimum, maximum);
+    return true;
 }
 
 ParameterStack* ParameterStack::commonStack() {

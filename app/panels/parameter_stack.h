@@ -66,6 +66,9 @@ public:
 
     // The parameter's box, or null.
     SpinBox* spinBox(const QString& name) const;
+    // Gives the parameter's box and slider the range minimum..maximum
+    // together (a value outside it is held inside). False for an unknown name.
+    bool setParameterRange(const QString& name, int minimum, int maximum);
     QGridLayout* grid() const { return grid_; }
 
     // The brush tools' one shared stack (null until they make it).
@@ -85,6 +88,7 @@ private:
     int row_ = 0;
     int column_ = 0;
     QMap<QString, QPointer<SpinBox>> boxes_;
+    QMap<QString, QPointer<QSlider>> sliders_;
 };
 
 #endif

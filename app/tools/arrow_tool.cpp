@@ -12,7 +12,10 @@
 
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QSpinBox>
+
+#include <algorithm>
 
 namespace {
 
@@ -107,8 +110,17 @@ void ArrowTool::syncForcedEdgeOptions() {
     else if (currentTool() == this)
         options->show();
     if (!edge || !widthStack_) return;
-    if (QSpinBox* row = widthStack_->spinBox(QString::fromLatin1(kFeatherWidth)))
-        row->setValue(edge->featherWidth());
+    QSpinBox* row = widthStack_->spinBox(QString::fromLatin1(kFeatherWidth));
+    if (!row) return;
+    // Showing the edge's width must not write it back: an edge from a
+    // project may carry a width the row does not offer, so the row stretches
+    // to hold it rather than clamp it (and goes back for the next edge).
+    const int width = edge->featherWidth();
+    const QScopedValueRollback<bool> showing(showingEdgeWidth_, true);
+    widthStack_->setParameterRange(QString::fromLatin1(kFeatherWidth),
+                                   std::min(width, int(ForcedEdgeTool::kNarrowestWidth)),
+                                   std::max(width, int(ForcedEdgeTool::kWidestWidth)));
+    row->setValue(width);
 }
 
 QCursor ArrowTool::cursor() const {
@@ -218,5 +230,6 @@ void ArrowTool::activateArrowTargetAtSlot(const ImagePointF& point) {
 }
 
 void ArrowTool::forcedEdgeWidthChangedSlot(int width) {
+    if (showingEdgeWidth_) return;
     if (ForcedEdge* edge = GmModel::instance()->activeForcedEdge()) edge->setFeatherWidth(width);
 }

@@ -47,7 +47,8 @@ public:
     // (the open hand closed while `pressed`). The canvas is told when it changes.
     void updateCursor(const ShapeHit& hit, bool pressed);
     // The feather-width row is shown (while the tool is current), with the
-    // edge's width, only while a forced edge is active.
+    // edge's width, only while a forced edge is active. A width outside the
+    // row's 2 to 16 is shown as it is and left unchanged.
     void syncForcedEdgeOptions();
 
     QCursor cursor() const override;
@@ -91,6 +92,8 @@ private:
     ShapeHit hit_;
     QPointer<ArrowTarget> grabbed_;
     QPointer<ParameterStack> widthStack_;
+    // The row is being set to the active edge's width.
+    bool showingEdgeWidth_ = false;
 };
 
 #endif

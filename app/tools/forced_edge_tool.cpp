@@ -14,8 +14,6 @@
 namespace {
 
 const char* const kFeatherWidth = "Feather Width";
-constexpr int kNarrowest = 2;
-constexpr int kWidest = 16;
 constexpr int kDefaultWidth = 3;
 
 } // namespace
@@ -47,8 +45,8 @@ ForcedEdgeTool::WidthOptions ForcedEdgeTool::forcedEdgeWidthOptions(bool persist
         ParameterStack::Horizontal,
         ParameterStack::SliderBetween | ParameterStack::SunkenSeparators, widget);
     stack->setSettingsGroup(QStringLiteral("ToolOptions/ForcedEdgeTool"));
-    stack->addParameter(QString::fromLatin1(kFeatherWidth), featherLabel(), kNarrowest, kWidest,
-                        kDefaultWidth, tr("px"), nullptr, nullptr, persist);
+    stack->addParameter(QString::fromLatin1(kFeatherWidth), featherLabel(), kNarrowestWidth,
+                        kWidestWidth, kDefaultWidth, tr("px"), nullptr, nullptr, persist);
     stack->setParameterToolTips(QString::fromLatin1(kFeatherWidth),
                                 tr("Width of feather blending across the forced edge"), QString());
     stack->layout()->setContentsMargins(0, 0, 0, 0);
@@ -77,6 +75,7 @@ int ForcedEdgeTool::featherWidth() const {
 
 void ForcedEdgeTool::startTarget(const QPointF& point) {
     edge_ = new ForcedEdge(point, featherWidth());
+    edge_->setBeingDrawn(true);
     connect(edge_, &QObject::destroyed, this, &PolygonTool::abort);
 }
 
@@ -94,6 +93,7 @@ void ForcedEdgeTool::finishTarget() {
     ForcedEdge* edge = edge_;
     disconnect(edge, &QObject::destroyed, this, &PolygonTool::abort);
     edge_ = nullptr;
+    edge->setBeingDrawn(false);
     edge->submitToEngine();
     edge->activate();
 }

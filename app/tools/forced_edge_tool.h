@@ -32,6 +32,9 @@ public:
         ParameterStack* stack;
     };
     static WidthOptions forcedEdgeWidthOptions(bool persist = true);
+    // The widths the row offers.
+    static constexpr int kNarrowestWidth = 2;
+    static constexpr int kWidestWidth = 16;
     // The row's label, "Feather Width: " (translated).
     static QString featherLabel();
 

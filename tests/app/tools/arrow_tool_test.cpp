@@ -1,7 +1,8 @@
 // The selection arrow on the canvas, with the mouse played on the window:
 // what a press picks, the pointer it shows, how a drag reshapes a patch and
 // ends when a key or a right click cuts in, the zoom onto the active patch,
-// the feather-width row of the active forced edge, and the forced edges
+// the feather-width row of the active forced edge (which shows a width it
+// does not offer without changing it), and the forced edges
 // laid again once the arrow gives way.
 #include "canvas_tool_fixture.h"
 
@@ -23,6 +24,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QTest>
 #include <QTimer>
 
@@ -324,6 +326,42 @@ TEST_F(ArrowToolTest, TheFeatherWidthRowFollowsTheActiveForcedEdgeOnly) {
     ASSERT_TRUE(arrow_->installSlot());
     EXPECT_FALSE(row->isHidden());
     EXPECT_EQ(width->value(), 3);
+}
+
+TEST_F(ArrowToolTest, AWidthTheRowDoesNotOfferIsShownAsItIsAndKept) {
+    // Projects may carry any width; the row offers 2 to 16.
+    ForcedEdge* const wide = forcedEdge({{20, 250}, {150, 250}}, 20);
+    ForcedEdge* const usual = forcedEdge({{20, 50}, {150, 50}}, 5);
+    ForcedEdge* const narrow = forcedEdge({{200, 250}, {350, 250}}, 1);
+    paintCanvas();
+    ASSERT_TRUE(arrow_->installSlot());
+    ParameterStack::SpinBox* const width = arrow_->widthStack()->spinBox("Feather Width");
+    auto* const slider = arrow_->widthStack()->findChild<QSlider*>();
+    ASSERT_NE(width, nullptr);
+    ASSERT_NE(slider, nullptr);
+
+    const struct {
+        QPointF at;
+        ForcedEdge* edge;
+        int minimum, maximum;
+    } cases[] = {{{80, 250}, wide, 2, 20},
+                 {{80, 50}, usual, 2, 16},
+                 {{280, 250}, narrow, 1, 16},
+                 {{80, 250}, wide, 2, 20}};
+    for (const auto& c : cases) {
+        click(c.at);
+        ASSERT_EQ(model()->activeForcedEdge(), c.edge);
+        EXPECT_EQ(width->value(), c.edge->featherWidth());
+        EXPECT_EQ(slider->value(), c.edge->featherWidth());
+        EXPECT_EQ(width->minimum(), c.minimum);
+        EXPECT_EQ(width->maximum(), c.maximum);
+        EXPECT_EQ(wide->featherWidth(), 20);
+        EXPECT_EQ(usual->featherWidth(), 5);
+        EXPECT_EQ(narrow->featherWidth(), 1);
+    }
+    // What the user sets still goes to the active edge.
+    width->setValue(12);
+    EXPECT_EQ(wide->featherWidth(), 12);
 }
 
 TEST_F(ArrowToolTest, MovedForcedEdgesAreLaidAgainOnceWhenTheArrowGivesWay) {

@@ -1,8 +1,9 @@
 // The forced-edge tool: an outline of one point is dropped without a
 // command, an edge deleted from elsewhere ends the drawing, the feather
 // width is the row's at the first click (and the row's value is the one
-// kept at exit), and a finished edge goes into the engine and becomes the
-// active forced edge.
+// kept at exit), a finished edge goes into the engine and becomes the
+// active forced edge, an unfinished one stays out of it, and a cancelled
+// one is redrawn away.
 #include "brush_document.h"
 #include "patch_tool_fixture.h"
 
@@ -17,6 +18,7 @@
 #include <QPointer>
 #include <QSettings>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -111,6 +113,66 @@ TEST_F(ForcedEdgeToolTest, AFinishedEdgeGoesIntoTheEngineAndBecomesActive) {
     model()->deleteForcedEdge(edge);
     clickOn(tool, QPointF(50, 40));
     EXPECT_TRUE(tool.isDrawing());
+}
+
+TEST_F(ForcedEdgeToolTest, AnEdgeCancelledWithEscapeIsRedrawnAway) {
+    // A slanting edge, and one along a row, whose bounds have no height.
+    const struct { QPointF from, to; } cases[] = {{{5, 5}, {30, 25}}, {{5, 5}, {30, 5}}};
+    for (const auto& c : cases) {
+        ForcedEdgeTool tool;
+        clickOn(tool, c.from);
+        hoverOn(tool, c.to);
+        ASSERT_EQ(model()->forcedEdges().size(), 1);
+        QList<QRectF> dirty;
+        QObject listener;
+        QObject::connect(
+            model(),
+            QOverload<const ImageRectF&, DirtyHint, PatchPreviewWanted>::of(&GmModel::rectDirty),
+            &listener,
+            [&](const ImageRectF& rect, DirtyHint, PatchPreviewWanted) { dirty << rect; });
+
+        tool.escape();
+        EXPECT_TRUE(model()->forcedEdges().isEmpty());
+        EXPECT_FALSE(tool.isDrawing());
+        const QRectF outline = QRectF(c.from, c.to).normalized();
+        const bool redrawn = std::any_of(dirty.begin(), dirty.end(), [&](const QRectF& rect) {
+            return rect.left() <= outline.left() && rect.right() >= outline.right() &&
+                   rect.top() <= outline.top() && rect.bottom() >= outline.bottom();
+        });
+        EXPECT_TRUE(redrawn) << "the outline from " << c.from.x() << ", " << c.from.y() << " to "
+                             << c.to.x() << ", " << c.to.y() << " stays painted";
+        EXPECT_TRUE(commands().isEmpty());
+    }
+}
+
+TEST_F(ForcedEdgeToolTest, AnEdgeBeingDrawnStaysOutOfTheEngineUntilItIsFinished) {
+    ForcedEdgeTool tool;
+    placeOn(tool, QPointF(5, 5));
+    placeOn(tool, QPointF(30, 5));
+    doubleClickOn(tool, QPointF(30, 25));
+    ASSERT_NE(model()->activeForcedEdge(), nullptr);
+    placeOn(tool, QPointF(40, 40));
+    placeOn(tool, QPointF(60, 40));
+    hoverOn(tool, QPointF(60, 45));
+    ForcedEdge* const drawn = tool.edge();
+    ASSERT_NE(drawn, nullptr);
+    engine().clear();
+
+    // The active edge deleted meanwhile: the others are laid again, but not
+    // the unfinished one (a cancel would then have marks to take out).
+    model()->deleteActiveForcedEdgeSlot();
+    QList<VkCmdSelect*> selections = engine().commandsOf<VkCmdSelect>();
+    ASSERT_EQ(selections.size(), 1);
+    EXPECT_EQ(selections.first()->target(), VkCmdSelect::WholeImage);
+    EXPECT_EQ(model()->forcedEdges(), QList<ArrowTarget*>{drawn});
+    EXPECT_TRUE(tool.isDrawing());
+
+    // Finished, it goes in.
+    engine().clear();
+    doubleClickOn(tool, QPointF(60, 45));
+    selections = engine().commandsOf<VkCmdSelect>();
+    ASSERT_EQ(selections.size(), 1);
+    EXPECT_EQ(selections.first()->edge(), drawn);
 }
 
 TEST_F(ForcedEdgeToolTest, TheWidthChosenInTheToolIsTheOneKeptAtExit) {

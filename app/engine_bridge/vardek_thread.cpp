@@ -16,6 +16,12 @@ constexpr int kCancelAnswer = 2;
 std::atomic<VardekThread*> theThread{nullptr};
 std::atomic<int> lastCutoutCount{0};
 
+// User-interface thread only.
+VardekThread::UncountedChangeCheck& uncountedChangeCheck() {
+    static VardekThread::UncountedChangeCheck check;
+    return check;
+}
+
 void logCommandLine(const char* format, VardekCommand* cmd) {
     logStream() << QString::fromLatin1(format).arg(cmd->description(), cmd->parameterText())
                 << endLogLine;
@@ -72,6 +78,8 @@ void VardekThread::submit(VardekCommand* cmd, int mode) {
         return;
     }
     if (mode == NotCancellable) cmd->notCancellable_ = true;
+    // A change made without a command came before this one.
+    countUncountedChange();
     if (cmd->countsAsChange()) ++changeCount_;
     cmd->changeCountAtSubmission_ = changeCount_;
     queue_.append(cmd);
@@ -101,6 +109,20 @@ void VardekThread::setUndoCountQueryFactory(UndoCountQueryFactory factory) {
 
 void VardekThread::setSubmissionInterceptor(SubmissionInterceptor interceptor) {
     interceptor_ = std::move(interceptor);
+}
+
+int VardekThread::changeCount() const {
+    countUncountedChange();
+    return changeCount_;
+}
+
+void VardekThread::setUncountedChangeCheck(UncountedChangeCheck check) {
+    uncountedChangeCheck() = std::move(check);
+}
+
+void VardekThread::countUncountedChange() const {
+    const UncountedChangeCheck& check = uncountedChangeCheck();
+    if (check && check()) ++changeCount_;
 }
 
 int VardekThread::lastCutoutChangeCount() {

@@ -75,8 +75,16 @@ public:
     bool isCancelling() const { return cancelling_.load(); }
     bool isLibraryDead() const { return libraryDead_; }
 
-    // Submissions of commands whose countsAsChange() is true.
-    int changeCount() const { return changeCount_; }
+    // Submissions of commands whose countsAsChange() is true, and changes
+    // that alter the cut-out without an engine command (one each time the
+    // uncounted-change check finds one: it is asked here and on submission).
+    int changeCount() const;
+
+    // Answers whether something that alters the cut-out (a blending value, a
+    // forced edge moved) changed without an engine command since it was last
+    // asked. The document installs it; empty, nothing is asked.
+    using UncountedChangeCheck = std::function<bool()>;
+    static void setUncountedChangeCheck(UncountedChangeCheck check);
 
     void setUndoCountQueryFactory(UndoCountQueryFactory factory);
     // Installs `interceptor`; an empty one lets submissions reach the queue again.
@@ -123,6 +131,8 @@ private:
     void retire(VardekCommand* cmd);
     void killLibrary(const QString& command, const QString& error);
     void runUndoCountQuery(GmModel* model);
+    // Adds a change the uncounted-change check reports.
+    void countUncountedChange() const;
 
     // User-interface thread only.
     bool open_ = true;
@@ -130,7 +140,8 @@ private:
     bool libraryDead_ = false;
     bool workerStarted_ = false;
     bool finishing_ = false;
-    int changeCount_ = 0;
+    // Read through changeCount(), which counts what the check reports first.
+    mutable int changeCount_ = 0;
     VardekCommand* current_ = nullptr;
     QList<VardekCommand*> queue_;
     // Refused while commands ran or waited: deleted when the queue runs empty.

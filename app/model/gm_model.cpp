@@ -32,8 +32,11 @@
 #include "shell/services/prompt_service.h"
 
 #include <QAction>
+#include <QDataStream>
 #include <QIcon>
 #include <QKeySequence>
+#include <QMap>
+#include <QPolygonF>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -83,6 +86,8 @@ GmModel::GmModel()
     qRegisterMetaType<uint32_t>("uint32_t");
     imageSmeg_->setParent(this);
     createActions();
+    countedInputs_ = cutoutInputs();
+    VardekThread::setUncountedChangeCheck([this] { return takeUncountedChange(); });
 }
 
 void GmModel::createActions() {
@@ -601,6 +606,47 @@ void GmModel::setUndoCounts(uint32_t undos, uint32_t redos) {
     undoCount_ = undos;
     redoCount_ = redos;
     emit vkUndoStackChanged(undos, redos);
+}
+
+QMap<quintptr, QByteArray> GmModel::cutoutInputs() const {
+    const auto bytesOf = [](const auto&... values) {
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        (void)(out << ... << values);
+        return bytes;
+    };
+    // The image's record under 0, each patch's and finished forced edge's
+    // under its address: making a patch active moves it in its list without
+    // changing the cut-out.
+    QMap<quintptr, QByteArray> inputs;
+    inputs.insert(0, bytesOf(imageBlendage_->toVariant()));
+    for (ArrowTarget* target : regions_)
+        if (GmRegion* patch = target->asRegion())
+            inputs.insert(quintptr(patch), bytesOf(patch->blendage().toVariant()));
+    for (ArrowTarget* target : forcedEdges_)
+        // An edge being drawn is not part of the document yet.
+        if (ForcedEdge* edge = target->asForcedEdge())
+            if (!edge->isBeingDrawn())
+                inputs.insert(quintptr(edge),
+                              bytesOf(edge->polygon()->points(), qint32(edge->featherWidth())));
+    return inputs;
+}
+
+bool GmModel::takeUncountedChange() {
+    // Compared by value, so that whatever panel, tool or pipette wrote a
+    // record is seen, and a value set back as it was counts for nothing.
+    // Only objects on both sides are compared: a patch or forced edge comes
+    // and goes with engine commands, which count themselves.
+    // Without a document there is no cut-out to go stale (the panels put
+    // the stored options into the image's record when they are built).
+    QMap<quintptr, QByteArray> inputs = cutoutInputs();
+    bool changed = false;
+    for (auto it = inputs.cbegin(); sourceImage_ && it != inputs.cend() && !changed; ++it) {
+        const auto counted = countedInputs_.constFind(it.key());
+        changed = counted != countedInputs_.cend() && counted.value() != it.value();
+    }
+    countedInputs_ = std::move(inputs);
+    return changed;
 }
 
 // ---------------------------------------------------------------------------

@@ -20,9 +20,11 @@
 #include "model/gm_session.h"
 #include "model/image_coordinates.h"
 
+#include <QByteArray>
 #include <QColor>
 #include <QImage>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QRectF>
@@ -215,6 +217,12 @@ public:
     uint32_t redoCount() const { return redoCount_; }
     // Stores the engine's counts and emits vkUndoStackChanged.
     void setUndoCounts(uint32_t undos, uint32_t redos);
+    // Whether something that alters the cut-out without an engine command
+    // changed since the last call: the blending values of the image or of a
+    // patch, or a finished forced edge's outline or feather width. The
+    // engine thread asks before it reads or adds to its change count, so
+    // that such a change counts as one (the model installs the question).
+    bool takeUncountedChange();
 
     // ----- Project -----
 
@@ -282,6 +290,10 @@ private:
     // apart, their union when they meet.
     void dirtyBounds(const ImageRectF& oldBounds, const ImageRectF& newBounds);
     void forgetImages();
+    // What, besides the engine's marks, the cut-out is made from: the
+    // values of the image's blending record and of each patch and forced
+    // edge, by object.
+    QMap<quintptr, QByteArray> cutoutInputs() const;
 
     ZtSourceImage* sourceImage_ = nullptr;
     ZtSourceImage* workingImage_ = nullptr;
@@ -307,6 +319,8 @@ private:
     int sessionState_ = NoDocument;
     uint32_t undoCount_ = 0;
     uint32_t redoCount_ = 0;
+    // cutoutInputs() when takeUncountedChange() last looked.
+    QMap<quintptr, QByteArray> countedInputs_;
     int sessionPreservation_ = GmSession::SettingsForNewImage;
     // openSession waits for the engine thread through this connection.
     QMetaObject::Connection resumeConnection_;

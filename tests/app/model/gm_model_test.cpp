@@ -6,12 +6,16 @@
 #include "engine_bridge/vk_cmd_new_status_image.h"
 #include "files/named_image.h"
 #include "files/zt_source_image.h"
+#include "model/blending_options.h"
+#include "model/blending_stuff.h"
 #include "model/brushing.h"
 #include "model/forced_edge.h"
 #include "model/gm_brushing.h"
 #include "model/gm_status_array.h"
 #include "model/rect_region.h"
 #include "model/tool_hooks.h"
+#include "model/zt_polygon.h"
+#include "model/zt_rectangle.h"
 #include "command_recorder.h"
 #include "model_fixture.h"
 #include "support/test_environment.h"
@@ -20,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -192,6 +197,54 @@ TEST_F(OpenDocumentTest, TheBrushSizeAndCleanStrengthAreFromTheWorkspacesShorter
             << c.width << " x " << c.height << " at 1:" << c.factor;
         model->closeImage();
         recorder_.clear();
+    }
+}
+
+TEST_F(OpenDocumentTest, ChangesThatAlterTheCutOutWithoutACommandCountAsChanges) {
+    ASSERT_TRUE(open(GmModel::OpenedFromImage));
+    GmModel* model = GmModel::instance();
+    auto* patch = new RectRegion(QPointF(2, 2));
+    patch->rectangle()->dragCorner(QPointF(12, 10));
+    auto* other = new RectRegion(QPointF(20, 2));
+    other->rectangle()->dragCorner(QPointF(30, 10));
+    auto* edge = new ForcedEdge(QPointF(5, 20), 3);
+    edge->polygon()->addPoint(QPointF(30, 20));
+    BlendingOptions& image = model->imageBlendage()->options();
+    BlendingOptions& own = patch->blendage().options();
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        int counted;
+    } cases[] = {
+        {"the image's Edge Blending width", [&] { image.autoBlueWidthF_ = 1.5f; }, 1},
+        {"the image's blend ratio", [&] { image.blendRatioF_ = 0.6f; }, 1},
+        {"a patch's feather", [&] { own.feather_ = 9; }, 1},
+        {"a patch's Complex Edge Blending", [&] { own.isMembrane_ = true; }, 1},
+        {"a patch's edge smoothness", [&] { own.membrane1F_ = 0.25f; }, 1},
+        {"a patch's override colour", [&] { own.fgOverride().setColor(Qt::red); }, 1},
+        {"a forced edge reshaped", [&] { edge->polygon()->setLastPoint(QPointF(30, 28)); }, 1},
+        {"a forced edge's feather width", [&] { edge->setFeatherWidth(9); }, 1},
+        {"a value set and set back",
+         [&] {
+             image.feather_ = 7;
+             image.feather_ = 5;
+         },
+         0},
+        {"another patch made active", [&] { model->setActiveRegion(other, 1); }, 0},
+        {"an edge being drawn",
+         [&] {
+             auto* drawn = new ForcedEdge(QPointF(40, 5), 3);
+             drawn->setBeingDrawn(true);
+             drawn->polygon()->addPoint(QPointF(40, 25));
+             model->deleteForcedEdge(drawn);
+         },
+         0},
+    };
+    for (const auto& c : cases) {
+        const int before = recorder_.thread().changeCount();
+        c.change();
+        EXPECT_EQ(recorder_.thread().changeCount(), before + c.counted) << c.name;
+        EXPECT_EQ(recorder_.thread().changeCount(), before + c.counted) << c.name << ", read again";
     }
 }
 

@@ -90,6 +90,31 @@ TEST_F(ControlFileTest, AnUnreadableFileThrowsAndMalformedXmlKeepsThePaths) {
     EXPECT_EQ(controlFileInputPath(), QDir(dir_.path()).filePath("kept.png"));
 }
 
+// The parser descends one call per element: a small file nested tens of
+// thousands deep must be refused before it gets there.
+TEST_F(ControlFileTest, AFileNestedBeyondTheBoundIsRefusedAndKeepsThePaths) {
+    GasPipe good(writeControlFile("<job><in id='imageIn' src='kept.png'/></job>"));
+    ASSERT_TRUE(good.load());
+
+    struct Case {
+        int depth; // of the input element; the root is the first level
+        bool read;
+    };
+    for (const Case c : {Case{64, true}, Case{65, false}, Case{25000, false}}) {
+        SCOPED_TRACE(c.depth);
+        const QByteArray xml = "<job>" + QByteArray("<g>").repeated(c.depth - 2) +
+                               "<in id='imageIn' src='deep.png'/>" +
+                               QByteArray("</g>").repeated(c.depth - 2) + "</job>";
+        GasPipe deep(writeControlFile(xml, "deep.oztx"));
+        EXPECT_EQ(deep.load(), c.read);
+        EXPECT_EQ(controlFileInputPath().toStdString(),
+                  QDir(dir_.path()).filePath(c.read ? "deep.png" : "kept.png").toStdString());
+        if (c.read) {
+            ASSERT_TRUE(good.load());
+        }
+    }
+}
+
 TEST_F(ControlFileTest, SettingACurrentControlFileReplacesTheEarlierOne) {
     QPointer<GasPipe> first = new GasPipe(path("a.oztx"));
     setCurrentControlFile(first);

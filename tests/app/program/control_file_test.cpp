@@ -1,5 +1,7 @@
 // The control file: where its paths point, reading it again, and the output
 // image written only for an applied result.
+#include "files/image_limits.h"
+#include "input_builders.h"
 #include "shell/control_file_images.h"
 #include "shell/gas_pipe.h"
 #include "shell/program_run.h"
@@ -171,6 +173,26 @@ TEST_F(ControlFileImagesTest, TheInputIsHeldBlueGreenRedAlphaAndCopiedForTheResu
     EXPECT_FALSE(unreadable.load(path("nothing.png"), &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_TRUE(unreadable.sourceView().isEmpty());
+}
+
+// A PNG of a few dozen bytes can announce 300 megapixels: refused from its
+// header, with the reason every other reader gives, before anything is
+// allocated for it.
+TEST_F(ControlFileImagesTest, AnInputBeyondThePixelLimitIsRefusedFromItsHeader) {
+    using namespace builders;
+    const QByteArray claim = pngFile(pngHeader(20000, 15000, 8, 6) + pngData(QByteArray(9, 0)));
+    QFile file(path("claim.png"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(claim);
+    file.close();
+
+    ControlFileImages images;
+    QString error;
+    EXPECT_FALSE(images.load(file.fileName(), &error));
+    EXPECT_TRUE(error.endsWith("a PNG of 20000 x 15000 pixels is beyond the limit"))
+        << error.toStdString();
+    EXPECT_TRUE(images.sourceView().isEmpty());
+    EXPECT_TRUE(images.resultView().isEmpty());
 }
 
 TEST_F(ControlFileImagesTest, AnAppliedResultIsWrittenAsAnRgbaPngAndOtherwiseNothing) {

@@ -1,26 +1,39 @@
 #include "shell/control_file_images.h"
 
+#include "files/checked_image.h"
 #include "files/png_io.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QImage>
-#include <QImageReader>
 #include <QSaveFile>
 
 #include <cstring>
+#include <limits>
 #include <new>
 
 bool ControlFileImages::load(const QString& inputPath, QString* error) {
     source_.clear();
     result_.clear();
-    QImageReader reader(inputPath, "png");
-    QImage image;
-    if (!reader.read(&image)) {
+    auto fail = [&](const QString& why) {
         if (error)
-            *error = QStringLiteral("Cannot read the input image %1: %2")
-                         .arg(inputPath, reader.errorString());
+            *error = QStringLiteral("Cannot read the input image %1: %2").arg(inputPath, why);
         return false;
-    }
+    };
+    // Read as every other picture is: its header checked against the pixel
+    // limit before anything is decoded. The file is mapped, not copied.
+    QFile file(inputPath);
+    if (!file.open(QIODevice::ReadOnly)) return fail(file.errorString());
+    const qint64 size = file.size();
+    if (size <= 0 || size > std::numeric_limits<int>::max())
+        return fail(QStringLiteral("the file is empty or too large"));
+    const uchar* mapped = file.map(0, size);
+    if (!mapped) return fail(file.errorString());
+    QImage image;
+    QString why;
+    const QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), int(size));
+    if (!checked_image::readData(bytes, "png", &image, &why)) return fail(why);
     // Unpremultiplied 32-bit pixels lie in memory as blue, green, red, alpha.
     image = image.convertToFormat(QImage::Format_ARGB32);
     if (image.isNull()) throw std::bad_alloc();

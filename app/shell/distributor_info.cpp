@@ -2,6 +2,7 @@
 
 #include "shell/services/logger.h"
 #include "shell/services/shell_functions.h"
+#include "shell/xml_depth_check.h"
 
 #include <QDir>
 #include <QDomDocument>
@@ -17,13 +18,20 @@ public:
     explicit CustomisationReader(QString& errors) : errors_(errors) {}
 
     void read(QIODevice& file, DistributorInfo& info) {
+        const QByteArray xml = file.readAll();
+        // Checked before the tree is built: a deeply nested file would end
+        // the program inside the parser.
+        const xml_depth_check::Problem problem = xml_depth_check::inspect(xml);
+        if (problem.found()) {
+            parseError(problem.line, problem.column, problem.message);
+            return;
+        }
         QDomDocument document(QStringLiteral("Customisation"));
         QString message;
         int line = 0;
         int column = 0;
-        if (!document.setContent(&file, &message, &line, &column)) {
-            errors_ +=
-                QStringLiteral("Error: line %1, col %2: %3\n").arg(line).arg(column).arg(message);
+        if (!document.setContent(xml, &message, &line, &column)) {
+            parseError(line, column, message);
             return;
         }
         const QDomElement root = document.documentElement();
@@ -39,6 +47,11 @@ public:
     }
 
 private:
+    void parseError(qint64 line, qint64 column, const QString& message) {
+        errors_ +=
+            QStringLiteral("Error: line %1, col %2: %3\n").arg(line).arg(column).arg(message);
+    }
+
     QDomElement child(const QDomElement& parent, const QString& name) {
         const QDomElement element = parent.firstChildElement(name);
         if (element.isNull())

@@ -1,5 +1,7 @@
 #include "shell/gas_pipe.h"
 
+#include "shell/xml_depth_check.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -32,8 +34,12 @@ bool GasPipe::load() {
     QFile file(fileName_);
     if (!file.open(QIODevice::ReadOnly))
         throw QStringLiteral("Unable to open XML control file: ") + fileName_;
+    const QByteArray xml = file.readAll();
+    // Checked before the tree is built: a deeply nested file would end the
+    // program inside the parser.
+    if (xml_depth_check::inspect(xml).found()) return false;
     QDomDocument document(QStringLiteral("GasPipe"));
-    if (!document.setContent(&file)) return false;
+    if (!document.setContent(xml)) return false;
     document_ = document;
     buildIndex();
 

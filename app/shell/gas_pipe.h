@@ -28,7 +28,8 @@ public:
     // later of two with the same id wins) and sets the process's input and
     // output paths. Throws the QString "Unable to open XML control file: "
     // and the name when the file cannot be opened; answers false, leaving
-    // the paths as they were, when it is no well-formed XML.
+    // the paths as they were, when it is no well-formed XML or nests its
+    // elements deeper than xml_depth_check::kMaxDepth.
     bool load();
 
     // The element indexed under `id`; a null element when there is none.

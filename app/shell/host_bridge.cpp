@@ -1,5 +1,6 @@
 #include "shell/host_bridge.h"
 
+#include "files/image_limits.h"
 #include "shell/mapped_section.h"
 
 #include <QtEndian>
@@ -131,6 +132,11 @@ bool HostBridge::load(QString* error) {
                                .arg(r.width)
                                .arg(r.height)
                                .arg(r.bits));
+    // The host's sizes are trusted no more than a file's header.
+    if (!image_limits::fitsPixelLimit(r.width, r.height))
+        return fail(error, QStringLiteral("a picture of %1 x %2 pixels is beyond the limit")
+                               .arg(r.width)
+                               .arg(r.height));
 
     MappedSection source;
     MappedSection result;

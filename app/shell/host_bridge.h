@@ -45,7 +45,8 @@ class HostBridge {
 public:
     explicit HostBridge(const HostRequest& request);
 
-    // Checks the request, maps both sections read-only, checks that each
+    // Checks the request (the image within the pixel limit of
+    // files/image_limits.h), maps both sections read-only, checks that each
     // holds the image and copies them into the buffers. False, with `error`
     // set and no buffers, when any of that fails. Throws std::bad_alloc when
     // the buffers cannot be had.

@@ -48,8 +48,12 @@ QImage readDroppedData(const QByteArray& bytes, const QString& mimeType) {
 ImageReceiver::ImageReceiver(const QMimeData* mimeData, QObject* parent) : QObject(parent) {
     // Another program hands its picture over encoded ("image/png" and the
     // like), which Qt would decode whole, whatever size it announces: each
-    // is decoded here through the checked reader instead. A picture dragged
-    // within the program is handed over as an image, decoded already.
+    // is decoded here through the checked reader instead. Qt's own name for
+    // a picture may carry such bytes too (a program may offer them under it,
+    // and Qt looks there first): asked for an image, Qt would decode them
+    // unchecked, so they are asked for as bytes. Only a picture dragged
+    // within the program is handed over as an image, decoded already; asked
+    // for bytes it gives none.
     bool encoded = false;
     const QStringList formats = mimeData->formats();
     for (const QString& format : formats) {
@@ -57,8 +61,13 @@ ImageReceiver::ImageReceiver(const QMimeData* mimeData, QObject* parent) : QObje
         encoded = true;
         imageReceivedSlot(NamedImage(readDroppedData(mimeData->data(format), format), QUrl()));
     }
-    if (!encoded && mimeData->hasImage())
-        imageReceivedSlot(NamedImage(qvariant_cast<QImage>(mimeData->imageData()), QUrl()));
+    if (!encoded && mimeData->hasImage()) {
+        const QString qtImage = QStringLiteral("application/x-qt-image");
+        const QByteArray bytes = mimeData->data(qtImage);
+        const QImage image = bytes.isEmpty() ? qvariant_cast<QImage>(mimeData->imageData())
+                                             : readDroppedData(bytes, qtImage);
+        imageReceivedSlot(NamedImage(image, QUrl()));
+    }
     if (mimeData->hasText()) addUrl(QUrl(mimeData->text(), QUrl::TolerantMode));
     const QList<QUrl> urls = mimeData->urls();
     for (const QUrl& url : urls)

@@ -1,5 +1,7 @@
 // The control file: where its paths point, reading it again, and the output
 // image written only for an applied result.
+#include "files/image_limits.h"
+#include "input_builders.h"
 #include "shell/control_file_images.h"
 #include "shell/gas_pipe.h"
 #include "shell/program_run.h"
@@ -90,6 +92,31 @@ TEST_F(ControlFileTest, AnUnreadableFileThrowsAndMalformedXmlKeepsThePaths) {
     EXPECT_EQ(controlFileInputPath(), QDir(dir_.path()).filePath("kept.png"));
 }
 
+// The parser descends one call per element: a small file nested tens of
+// thousands deep must be refused before it gets there.
+TEST_F(ControlFileTest, AFileNestedBeyondTheBoundIsRefusedAndKeepsThePaths) {
+    GasPipe good(writeControlFile("<job><in id='imageIn' src='kept.png'/></job>"));
+    ASSERT_TRUE(good.load());
+
+    struct Case {
+        int depth; // of the input element; the root is the first level
+        bool read;
+    };
+    for (const Case c : {Case{64, true}, Case{65, false}, Case{25000, false}}) {
+        SCOPED_TRACE(c.depth);
+        const QByteArray xml = "<job>" + QByteArray("<g>").repeated(c.depth - 2) +
+                               "<in id='imageIn' src='deep.png'/>" +
+                               QByteArray("</g>").repeated(c.depth - 2) + "</job>";
+        GasPipe deep(writeControlFile(xml, "deep.oztx"));
+        EXPECT_EQ(deep.load(), c.read);
+        EXPECT_EQ(controlFileInputPath().toStdString(),
+                  QDir(dir_.path()).filePath(c.read ? "deep.png" : "kept.png").toStdString());
+        if (c.read) {
+            ASSERT_TRUE(good.load());
+        }
+    }
+}
+
 TEST_F(ControlFileTest, SettingACurrentControlFileReplacesTheEarlierOne) {
     QPointer<GasPipe> first = new GasPipe(path("a.oztx"));
     setCurrentControlFile(first);
@@ -146,6 +173,26 @@ TEST_F(ControlFileImagesTest, TheInputIsHeldBlueGreenRedAlphaAndCopiedForTheResu
     EXPECT_FALSE(unreadable.load(path("nothing.png"), &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_TRUE(unreadable.sourceView().isEmpty());
+}
+
+// A PNG of a few dozen bytes can announce 300 megapixels: refused from its
+// header, with the reason every other reader gives, before anything is
+// allocated for it.
+TEST_F(ControlFileImagesTest, AnInputBeyondThePixelLimitIsRefusedFromItsHeader) {
+    using namespace builders;
+    const QByteArray claim = pngFile(pngHeader(20000, 15000, 8, 6) + pngData(QByteArray(9, 0)));
+    QFile file(path("claim.png"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(claim);
+    file.close();
+
+    ControlFileImages images;
+    QString error;
+    EXPECT_FALSE(images.load(file.fileName(), &error));
+    EXPECT_TRUE(error.endsWith("a PNG of 20000 x 15000 pixels is beyond the limit"))
+        << error.toStdString();
+    EXPECT_TRUE(images.sourceView().isEmpty());
+    EXPECT_TRUE(images.resultView().isEmpty());
 }
 
 TEST_F(ControlFileImagesTest, AnAppliedResultIsWrittenAsAnRgbaPngAndOtherwiseNothing) {

@@ -1,5 +1,6 @@
 // The host bridge over real shared-memory sections in this process: what the
 // program holds, what goes back and when, and requests it must refuse.
+#include "files/image_limits.h"
 #include "shell/host_bridge.h"
 #include "shell/program_run.h"
 
@@ -205,6 +206,44 @@ TEST(HostBridge, RequestsThatDoNotFitTheirSectionsBuildNothingAndWriteNothing) {
         EXPECT_TRUE(bridge.resultView16().isEmpty());
         EXPECT_FALSE(bridge.writeBack());
         EXPECT_EQ(result.bytes(), bytes);
+    }
+}
+
+// The host's sizes are held to the limit every file is: a request beyond it
+// takes nothing, whatever its sections hold.
+TEST(HostBridge, AnImageBeyondThePixelLimitIsNotTaken) {
+    struct Case {
+        const char* name;
+        int width;
+        int height;
+        int bits;
+        qint64 limit;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"8 bits at a lowered limit", 2, 1, 8, 2, true},
+        {"8 bits beyond it", 3, 1, 8, 2, false},
+        {"16 bits beyond it", 3, 1, 16, 2, false},
+        {"20000 x 15000", 20000, 15000, 8, image_limits::kMaxPixels, false},
+    };
+    const QByteArray threePixels(3 * 8, char(7));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const image_limits::ScopedPixelLimit limit(c.limit);
+        Section source(threePixels);
+        Section result(threePixels);
+        HostBridge bridge(requestFor(result, source, c.width, c.height, c.bits));
+        QString error;
+        EXPECT_EQ(bridge.load(&error), c.taken) << error.toStdString();
+        if (c.taken) continue;
+        EXPECT_EQ(error.toStdString(),
+                  QStringLiteral("a picture of %1 x %2 pixels is beyond the limit")
+                      .arg(c.width)
+                      .arg(c.height)
+                      .toStdString());
+        EXPECT_FALSE(bridge.isLoaded());
+        EXPECT_TRUE(bridge.sourceView8().isEmpty());
+        EXPECT_TRUE(bridge.sourceView16().isEmpty());
     }
 }
 

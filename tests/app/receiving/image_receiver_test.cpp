@@ -37,6 +37,50 @@ QByteArray pngBytes(int width, int height) {
     return bytes;
 }
 
+// A small JPEG whose frame header claims `width` x `height`.
+QByteArray jpegClaiming(int width, int height) {
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    const int frame = bytes.indexOf("\xFF\xC0");
+    if (frame < 0) return QByteArray();
+    bytes[frame + 5] = char(height >> 8);
+    bytes[frame + 6] = char(height);
+    bytes[frame + 7] = char(width >> 8);
+    bytes[frame + 8] = char(width);
+    return bytes;
+}
+
+// A picture dropped from another program under Qt's own name for an image,
+// as the platform's drop data offer it: bytes when asked for bytes, and
+// asked for an image, the decoded picture (Qt's platform data decode there,
+// whatever size the bytes announce; this one only notes that it was asked).
+class PlatformImageDrop : public QMimeData {
+public:
+    explicit PlatformImageDrop(const QByteArray& bytes) : bytes_(bytes) {}
+    QStringList formats() const override { return {kQtImage}; }
+    bool hasFormat(const QString& format) const override { return format == kQtImage; }
+    bool askedForDecodedImage() const { return askedForDecodedImage_; }
+
+protected:
+    QVariant retrieveData(const QString& format, QVariant::Type type) const override {
+        if (format != kQtImage) return QVariant();
+        if (type == QVariant::Image || type == QVariant::Pixmap) {
+            askedForDecodedImage_ = true;
+            return QVariant();
+        }
+        return bytes_;
+    }
+
+private:
+    static inline const QString kQtImage = QStringLiteral("application/x-qt-image");
+    QByteArray bytes_;
+    mutable bool askedForDecodedImage_ = false;
+};
+
 QStringList getterLogLines() {
     return test_support::logLines().filter(QStringLiteral("NetworkImageGetter"));
 }
@@ -183,6 +227,44 @@ TEST_F(ImageReceiverTest, DroppedJpegIsTurnedUprightByItsOrientation) {
     EXPECT_EQ(upright.size(), QSize(32, 48));
     EXPECT_GT(qRed(upright.pixel(24, 8)), 200) << "the stored top left is now top right";
     EXPECT_LT(qRed(upright.pixel(8, 8)), 60);
+}
+
+// Image bytes from another program are checked before they are decoded,
+// as files are: a JPEG of 900 bytes may announce 30000 x 30000 pixels.
+TEST_F(ImageReceiverTest, DroppedImageBytesAreCheckedBeforeDecoding) {
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        QSize taken; // empty: nothing taken
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"a JPEG claiming 30000 x 30000", jpegClaiming(30000, 30000), QSize(),
+         "a JPEG of 30000 x 30000 pixels is empty or beyond the limit"},
+        {"a PNG of 6 x 4", pngBytes(6, 4), QSize(6, 4), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.bytes.isEmpty());
+        prompts().reset();
+        prompts().answer(PromptService::Ok);
+        const int linesBefore = test_support::logLines().size();
+        PlatformImageDrop data(c.bytes);
+        Receiving receiving(data);
+        receiving.receiver->start();
+
+        EXPECT_FALSE(data.askedForDecodedImage());
+        if (c.taken.isEmpty()) {
+            EXPECT_TRUE(receiving.emitted.isEmpty());
+            expectDropWarning();
+            EXPECT_TRUE(test_support::logLines().mid(linesBefore).join('\n').contains(c.logged));
+        } else {
+            ASSERT_EQ(receiving.emitted.size(), 1);
+            EXPECT_EQ(receiving.emitted[0].size(), c.taken);
+            EXPECT_TRUE(prompts().asked().isEmpty());
+        }
+        EXPECT_TRUE(receiving.waitUntilGone());
+    }
 }
 
 TEST_F(ImageReceiverTest, LargestCandidateWinsAndTiesKeepTheEarlier) {

@@ -29,6 +29,11 @@ QByteArray completeFile(const QByteArray& latestNews = "0", const QByteArray& ex
            extra + "</distributor>\n";
 }
 
+// `levels` elements, each inside the one before.
+QByteArray nested(int levels) {
+    return QByteArray("<a>").repeated(levels) + QByteArray("</a>").repeated(levels);
+}
+
 QByteArray replaced(QByteArray file, const QByteArray& part, const QByteArray& by = "") {
     return file.replace(part, by);
 }
@@ -77,6 +82,10 @@ const FileCase kFileCases[] = {
     {"no id", replaced(completeFile(), " id=\"acme\""), false,
      "Error: Expected attribute 'id' to be defined for tag 'distributor'\n"},
     {"not XML", "<distributor id=\"acme\"><HomePage enabled=\"1\">", false, "Error: line "},
+    // The root is the first level: extra elements 63 deep reach the bound.
+    {"nested as deep as allowed", completeFile("0", nested(63)), true, ""},
+    {"nested one deeper", completeFile("0", nested(64)), false, "more than 64 deep\n"},
+    {"nested 25,000 deep", completeFile("0", nested(25000)), false, "more than 64 deep\n"},
 };
 
 TEST_F(DistributorInfoTest, FileIsTakenWholeOrNotAtAll) {

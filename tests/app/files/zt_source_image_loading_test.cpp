@@ -1,5 +1,6 @@
 // Loading image files: 16-bit PNG and TIFF keep their 16 bits, everything else
-// goes through Qt at 8 bits; files no stage reads warn once.
+// is read at 8 bits (other TIFFs by the program's own reader, the rest through
+// Qt); files no stage reads warn once.
 #include "files/png_io.h"
 #include "files/tiff_io.h"
 #include "files/zt_source_image.h"
@@ -160,12 +161,12 @@ TEST_P(EightBitFileTest, LoadsThroughTheGeneralReaderAtEightBits) {
     const QString suffix = QString::fromLatin1(GetParam());
     fixtures::Folder folder;
     const QString path = folder.path("picture." + suffix);
-    // Qt's TIFF reader premultiplies alpha, so only the PNG has see-through pixels.
-    const bool opaque = suffix == "tif";
+    // See-through pixels come back exactly from both: the TIFF is read by the
+    // program's own reader, which keeps straight alpha straight.
     QImage written(kWidth, kHeight, QImage::Format_ARGB32);
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x)
-            written.setPixel(x, y, qRgba(30 * x, 40 * y, 200, opaque ? 255 : 255 - 20 * x));
+            written.setPixel(x, y, qRgba(30 * x, 40 * y, 200, 255 - 20 * x));
     ASSERT_TRUE(written.save(path));
 
     ZtSourceImage image(path);

@@ -4,6 +4,7 @@
 #include "files/jpeg_check.h"
 #include "files/pixel_memory.h"
 #include "files/png_check.h"
+#include "files/tiff_io.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -94,6 +95,14 @@ bool readChecked(QImageReader& reader, const uchar* data, std::size_t size, QIma
     return true;
 }
 
+// TIFF data never reaches Qt's TIFF plugin: the program's own reader holds
+// libtiff to the pixel limit.
+bool readTiff(const uchar* data, std::size_t size, QImage* image, QString* error) {
+    const ImageReadResult result = tiff_io::readImage(data, size, image);
+    if (!result.ok() && error) *error = result.error;
+    return result.ok();
+}
+
 } // namespace
 
 QString inspect(const QByteArray& format, const uchar* data, std::size_t size) {
@@ -120,6 +129,8 @@ bool readFile(const QString& fileName, QImage* image, QString* error) {
         if (error) *error = size > 0 ? file.errorString() : QStringLiteral("the file is empty");
         return false;
     }
+    if (tiff_io::isTiff(mapped, std::size_t(size)))
+        return readTiff(mapped, std::size_t(size), image, error);
     // The format by the file's name or content, as Qt's readers choose it.
     const QByteArray format = QImageReader::imageFormat(fileName);
     if (format.isEmpty()) {
@@ -136,6 +147,9 @@ bool readFile(const QString& fileName, QImage* image, QString* error) {
 }
 
 bool readData(const QByteArray& bytes, const QByteArray& format, QImage* image, QString* error) {
+    const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
+    if (tiff_io::isTiff(data, std::size_t(bytes.size())))
+        return readTiff(data, std::size_t(bytes.size()), image, error);
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);

@@ -11,6 +11,9 @@
 // beforehand, so that rows a decoder leaves out are black, never what the
 // memory held before.
 //
+// TIFF data, whatever its name or stated format, is read by the program's own
+// reader (files/tiff_io.h) under the same limit, never by Qt's.
+//
 // Qt's own automatic orientation is off: the callers that turn pictures by
 // their JPEG orientation do so themselves (files/upright_image.h).
 #ifndef APP_FILES_CHECKED_IMAGE_H

@@ -196,7 +196,7 @@ void FileHandler::fileOpenSlot() {
     // An image chosen now would be refused: neither ask nor offer the dialog.
     if (mustWaitForEngine()) return;
     if (!confirmDiscardChanges(unsavedChangesTitle())) return;
-    // The 16-bit TIFF reader is the program's own, not one of the library's formats.
+    // The TIFF reader is the program's own, not one of the library's formats.
     openChosenImage(readablePatterns() + QStringLiteral(" *.tif *.tiff"));
 }
 

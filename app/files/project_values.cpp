@@ -177,7 +177,9 @@ void checkTarget(ValueCheck& check, const QVariant& target, const QString& where
 
 struct StoredImage {
     QSize size;
-    bool wide = false; // 16-bit samples
+    // The kind of samples: 8 bits, 16 bits of a file or 16 bits of a host
+    // (ZtSourceImage's format).
+    int format = ZtSourceImage::Format8;
 };
 
 // The size of an image map's pixels, which must be readable and of a
@@ -223,7 +225,7 @@ StoredImage checkImage(ValueCheck& check, const QVariantMap& map, const QString&
     const ZtSourceImage image{QVariant(map)};
     if (!image.isValid()) check.fail(where, QStringLiteral("the pixels cannot be read"));
     stored.size = QSize(image.width(), image.height());
-    stored.wide = master == ZtSourceImage::Master16;
+    stored.format = format;
     return stored;
 }
 
@@ -282,10 +284,12 @@ QString problem(const QVariantMap& content) {
     const StoredImage working = checkImage(
         check, content.value(QStringLiteral("blendImg_")).toMap(), QStringLiteral("blendImg_"));
     if (!check.ok()) return check.problem();
-    // The cut-out is made from the one into the other, sample for sample.
-    if (working.size != source.size || working.wide != source.wide)
+    // The cut-out is made from the one into the other, sample for sample:
+    // a host's 16-bit samples (to 32768) among a file's (to 65535) would
+    // come out as wrong as 8-bit samples among 16-bit ones.
+    if (working.size != source.size || working.format != source.format)
         check.fail(QStringLiteral("blendImg_"),
-                   QStringLiteral("not of the source image's size and depth"));
+                   QStringLiteral("not of the source image's size and kind of samples"));
 
     // The workspace: the source divided by the factor, rounded up.
     const QSize workspace(qRound(std::ceil(source.size.width() * (1.0 / factor))),

@@ -11,9 +11,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -94,21 +98,29 @@ struct TiffCloser {
 };
 using Tiff = std::unique_ptr<TIFF, TiffCloser>;
 
-// Opens `descriptor` (ours from now on; closed with the result) with libtiff
-// under the name `fileName`, with the messages collected in `messages`.
-Tiff openDescriptor(int descriptor, const QString& fileName, bool forWriting, Messages* messages) {
-    if (descriptor < 0) return nullptr;
-    const QByteArray path = QFile::encodeName(fileName);
+// Options for opening one file, with the messages collected in `messages`.
+// Freed by the caller.
+TIFFOpenOptions* openOptions(Messages* messages) {
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-    if (!options) {
-        ::close(descriptor);
-        throw std::bad_alloc();
-    }
+    if (!options) return nullptr;
     TIFFOpenOptionsSetErrorHandlerExtR(options, onError, messages);
     // No single allocation of libtiff's own beyond what a picture at the
     // limit needs: a directory of a few bytes can announce gigabytes.
     TIFFOpenOptionsSetMaxSingleMemAlloc(options, tmsize_t(image_limits::maxPixels()) * 8);
     TIFFOpenOptionsSetWarningHandlerExtR(options, onWarning, messages);
+    return options;
+}
+
+// Opens `descriptor` (ours from now on; closed with the result) with libtiff
+// under the name `fileName`, with the messages collected in `messages`.
+Tiff openDescriptor(int descriptor, const QString& fileName, bool forWriting, Messages* messages) {
+    if (descriptor < 0) return nullptr;
+    const QByteArray path = QFile::encodeName(fileName);
+    TIFFOpenOptions* options = openOptions(messages);
+    if (!options) {
+        ::close(descriptor);
+        throw std::bad_alloc();
+    }
     TIFF* tiff = TIFFFdOpenExt(descriptor, path.constData(), forWriting ? "w" : "r", options);
     TIFFOpenOptionsFree(options);
     if (!tiff) ::close(descriptor);
@@ -122,18 +134,74 @@ Tiff openForReading(const QString& fileName, Messages* messages) {
     return openDescriptor(descriptor, fileName, false, messages);
 }
 
+// A file's bytes in memory, read by libtiff as a mapped file that it never writes.
+struct MemoryFile {
+    const uchar* data = nullptr;
+    quint64 size = 0;
+    quint64 position = 0;
+};
+
+tmsize_t readMemory(thandle_t handle, void* buffer, tmsize_t count) {
+    auto* file = static_cast<MemoryFile*>(handle);
+    if (count <= 0 || file->position >= file->size) return 0;
+    const quint64 taken = std::min<quint64>(quint64(count), file->size - file->position);
+    std::memcpy(buffer, file->data + file->position, std::size_t(taken));
+    file->position += taken;
+    return tmsize_t(taken);
+}
+
+tmsize_t writeMemory(thandle_t, void*, tmsize_t) {
+    return -1;
+}
+
+toff_t seekMemory(thandle_t handle, toff_t offset, int whence) {
+    auto* file = static_cast<MemoryFile*>(handle);
+    const quint64 base = whence == SEEK_CUR ? file->position : whence == SEEK_END ? file->size : 0;
+    if (offset > std::numeric_limits<quint64>::max() - base) return toff_t(-1);
+    file->position = base + offset;
+    return file->position;
+}
+
+int closeMemory(thandle_t) {
+    return 0;
+}
+
+toff_t sizeOfMemory(thandle_t handle) {
+    return static_cast<MemoryFile*>(handle)->size;
+}
+
+int mapMemory(thandle_t handle, void** base, toff_t* size) {
+    auto* file = static_cast<MemoryFile*>(handle);
+    *base = const_cast<uchar*>(file->data);
+    *size = file->size;
+    return 1;
+}
+
+void unmapMemory(thandle_t, void*, toff_t) {}
+
+Tiff openMemory(MemoryFile* file, Messages* messages) {
+    TIFFOpenOptions* options = openOptions(messages);
+    if (!options) throw std::bad_alloc();
+    TIFF* tiff = TIFFClientOpenExt("memory", "r", file, readMemory, writeMemory, seekMemory,
+                                   closeMemory, sizeOfMemory, mapMemory, unmapMemory, options);
+    TIFFOpenOptionsFree(options);
+    return Tiff(tiff);
+}
+
 QString errorText(const Messages& messages, const char* fallback) {
     return QString::fromLocal8Bit(messages.firstError[0] ? messages.firstError : fallback);
 }
 
 // Moves `count` pixels of `samplesPerPixel` samples (red, green, blue and maybe
 // alpha) into blue, green, red, alpha.
-void toStoreOrder(const quint16* from, int samplesPerPixel, int count, quint16* to) {
+template <typename Sample>
+void toStoreOrder(const Sample* from, int samplesPerPixel, int count, Sample* to) {
+    constexpr Sample opaque = Sample(~Sample(0));
     for (int i = 0; i < count; ++i, from += samplesPerPixel, to += 4) {
         to[0] = from[2];
         to[1] = from[1];
         to[2] = from[0];
-        to[3] = samplesPerPixel == 4 ? from[3] : 0xffff;
+        to[3] = samplesPerPixel == 4 ? from[3] : opaque;
     }
 }
 
@@ -154,13 +222,20 @@ bool hasPlainAlpha(TIFF* tiff) {
     return kinds[0] == EXTRASAMPLE_UNASSALPHA || kinds[0] == EXTRASAMPLE_UNSPECIFIED;
 }
 
-ImageReadResult readStrips(TIFF* tiff, int samplesPerPixel, const PixelView16& view,
+// A tile may reach past the picture's edge, but not far: the buffer for one
+// is allocated before any of its data is read.
+bool tileFits(uint32_t tile, uint32_t side) {
+    return tile <= std::max<uint32_t>((side + 15) / 16 * 16, kMaxTileSide);
+}
+
+template <typename Sample>
+ImageReadResult readStrips(TIFF* tiff, int samplesPerPixel, const PixelView<Sample>& view,
                            const Messages& messages) {
     const tmsize_t lineBytes = TIFFScanlineSize(tiff);
-    if (lineBytes < tmsize_t(view.width) * samplesPerPixel * 2)
+    if (lineBytes < tmsize_t(view.width) * samplesPerPixel * tmsize_t(sizeof(Sample)))
         return ImageReadResult::failure(ImageReadResult::Failed,
                                         QStringLiteral("Unexpected scan line size"));
-    std::vector<quint16> line(std::size_t(lineBytes) / 2 + 1);
+    std::vector<Sample> line(std::size_t(lineBytes) / sizeof(Sample) + 1);
     for (int y = 0; y < view.height; ++y) {
         if (TIFFReadScanline(tiff, line.data(), uint32_t(y), 0) < 0)
             return ImageReadResult::failure(ImageReadResult::Failed,
@@ -170,23 +245,19 @@ ImageReadResult readStrips(TIFF* tiff, int samplesPerPixel, const PixelView16& v
     return ImageReadResult::success();
 }
 
-ImageReadResult readTiles(TIFF* tiff, int samplesPerPixel, const PixelView16& view,
+template <typename Sample>
+ImageReadResult readTiles(TIFF* tiff, int samplesPerPixel, const PixelView<Sample>& view,
                           const Messages& messages) {
     uint32_t tileWidth = 0, tileHeight = 0;
     TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth);
     TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tileHeight);
     const tmsize_t tileBytes = TIFFTileSize(tiff);
-    // A tile may reach past the picture's edge, but not far: the buffer
-    // for one is allocated before any of its data is read.
-    const auto fits = [](uint32_t tile, int side) {
-        return tile <= std::max<uint32_t>((uint32_t(side) + 15) / 16 * 16, kMaxTileSide);
-    };
-    if (tileWidth == 0 || tileHeight == 0 || !fits(tileWidth, view.width) ||
-        !fits(tileHeight, view.height) ||
-        tileBytes < tmsize_t(tileWidth) * tileHeight * samplesPerPixel * 2)
+    if (tileWidth == 0 || tileHeight == 0 || !tileFits(tileWidth, uint32_t(view.width)) ||
+        !tileFits(tileHeight, uint32_t(view.height)) ||
+        tileBytes < tmsize_t(tileWidth) * tileHeight * samplesPerPixel * tmsize_t(sizeof(Sample)))
         return ImageReadResult::failure(ImageReadResult::Failed,
                                         QStringLiteral("Unexpected tile size"));
-    std::vector<quint16> tile(std::size_t(tileBytes) / 2 + 1);
+    std::vector<Sample> tile(std::size_t(tileBytes) / sizeof(Sample) + 1);
     const uint32_t width = uint32_t(view.width), height = uint32_t(view.height);
     for (uint32_t y0 = 0; y0 < height; y0 += tileHeight) {
         for (uint32_t x0 = 0; x0 < width; x0 += tileWidth) {
@@ -201,6 +272,13 @@ ImageReadResult readTiles(TIFF* tiff, int samplesPerPixel, const PixelView16& vi
         }
     }
     return ImageReadResult::success();
+}
+
+template <typename Sample>
+ImageReadResult readContiguous(TIFF* tiff, int samplesPerPixel, const PixelView<Sample>& view,
+                               const Messages& messages) {
+    return TIFFIsTiled(tiff) ? readTiles(tiff, samplesPerPixel, view, messages)
+                             : readStrips(tiff, samplesPerPixel, view, messages);
 }
 
 // Written into a temporary file beside the target, which replaces the target
@@ -254,6 +332,84 @@ bool writeFile(const QString& fileName, const PixelView<Sample>& view, QString* 
     return written || fail(text);
 }
 
+// What the first directory of a file says about its picture.
+struct Header {
+    uint32_t width = 0, height = 0;
+    uint16_t bits = 0, photometric = 0, samplesPerPixel = 0, planar = 0, sampleFormat = 0;
+
+    explicit Header(TIFF* tiff) {
+        TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+        TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+        TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samplesPerPixel);
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
+    }
+
+    QString kind() const {
+        return QStringLiteral("TIFF of %1 bits per sample, photometric %2, %3 samples per pixel")
+            .arg(bits)
+            .arg(photometric)
+            .arg(samplesPerPixel);
+    }
+
+    // Red, green, blue and maybe a plain alpha, of unsigned `sampleBits`, pixel after pixel.
+    bool isContiguousRgb(TIFF* tiff, int sampleBits) const {
+        return bits == sampleBits && photometric == PHOTOMETRIC_RGB &&
+               sampleFormat == SAMPLEFORMAT_UINT && planar == PLANARCONFIG_CONTIG &&
+               (samplesPerPixel == 3 || (samplesPerPixel == 4 && hasPlainAlpha(tiff)));
+    }
+};
+
+// Why the picture must not be read, checked before anything is allocated for
+// its pixels: its size beyond the pixel limit, tiles far larger than the
+// picture, strips or tiles outside the file or too small to hold
+// `leastRawBytes`. Empty when it may be read.
+QString pictureProblem(TIFF* tiff, const Header& header, quint64 fileSize, quint64 leastRawBytes) {
+    if (!image_limits::fitsPixelLimit(header.width, header.height) || header.width > 0x7fffffffu ||
+        header.height > 0x7fffffffu)
+        return QStringLiteral("TIFF of %1 x %2 pixels is empty or beyond the limit")
+            .arg(header.width)
+            .arg(header.height);
+    if (TIFFIsTiled(tiff)) {
+        uint32_t tileWidth = 0, tileHeight = 0;
+        TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth);
+        TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tileHeight);
+        if (tileWidth == 0 || tileHeight == 0 || !tileFits(tileWidth, header.width) ||
+            !tileFits(tileHeight, header.height))
+            return QStringLiteral("Unexpected tile size");
+    }
+    return storageProblem(tiff, fileSize, leastRawBytes);
+}
+
+ImageReadResult failed(const QString& text) {
+    return ImageReadResult::failure(ImageReadResult::Failed, text);
+}
+
+// Any other picture libtiff's RGBA interface takes (grey, palette, bilevel,
+// CMYK, YCbCr, planes, associated alpha, 1 to 16 bits a sample), at 8 bits
+// with premultiplied alpha, top row first.
+ImageReadResult readThroughRgba(TIFF* tiff, const Header& header, const Messages& messages,
+                                QImage* image) {
+    char why[1024] = {};
+    if (!TIFFRGBAImageOK(tiff, why))
+        return failed(header.kind() + QStringLiteral(": ") + QString::fromLocal8Bit(why));
+    QImage read(int(header.width), int(header.height), QImage::Format_RGBA8888_Premultiplied);
+    if (read.isNull()) throw std::bad_alloc();
+    // One word a pixel, red in its lowest byte: rows of exactly the width.
+    auto* raster = reinterpret_cast<uint32_t*>(read.bits());
+    if (!TIFFReadRGBAImageOriented(tiff, header.width, header.height, raster, ORIENTATION_TOPLEFT,
+                                   1))
+        return failed(errorText(messages, "Read error"));
+    if (Q_BYTE_ORDER == Q_BIG_ENDIAN) {
+        for (qsizetype i = 0, n = qsizetype(header.width) * header.height; i < n; ++i)
+            raster[i] = qbswap(raster[i]);
+    }
+    *image = std::move(read);
+    return ImageReadResult::success();
+}
+
 } // namespace
 
 ImageReadResult readRgb16(const QString& fileName, PixelStore16& pixels) {
@@ -263,45 +419,65 @@ ImageReadResult readRgb16(const QString& fileName, PixelStore16& pixels) {
     if (!tiff)
         return ImageReadResult::failure(ImageReadResult::Unrecognised,
                                         QStringLiteral("tiff_reader: fail to open file"));
-    uint32_t width = 0, height = 0;
-    uint16_t bits = 0, photometric = 0, samplesPerPixel = 0, planar = 0, sampleFormat = 0;
-    TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width);
-    TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height);
-    TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_BITSPERSAMPLE, &bits);
-    TIFFGetField(tiff.get(), TIFFTAG_PHOTOMETRIC, &photometric);
-    TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, &samplesPerPixel);
-    TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_PLANARCONFIG, &planar);
-    TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_SAMPLEFORMAT, &sampleFormat);
-    const QString kind = QStringLiteral("TIFF of %1 bits per sample, photometric %2, %3 samples "
-                                        "per pixel")
-                             .arg(bits)
-                             .arg(photometric)
-                             .arg(samplesPerPixel);
-    if (bits != 16 || photometric != PHOTOMETRIC_RGB)
-        return ImageReadResult::failure(ImageReadResult::WrongKind, kind);
+    const Header header(tiff.get());
+    if (header.bits != 16 || header.photometric != PHOTOMETRIC_RGB)
+        return ImageReadResult::failure(ImageReadResult::WrongKind, header.kind());
     // RGB at 16 bits is this reader's: with fewer than three samples a pixel
     // the file contradicts itself, and no other reader may guess at it.
-    if (samplesPerPixel < 3) return ImageReadResult::failure(ImageReadResult::Failed, kind);
+    if (header.samplesPerPixel < 3) return failed(header.kind());
     // Other layouts of 16-bit RGB (planes, floats, associated alpha) are
     // left to the general reader, which takes them at 8 bits.
-    const bool rgb16 =
-        sampleFormat == SAMPLEFORMAT_UINT && planar == PLANARCONFIG_CONTIG &&
-        (samplesPerPixel == 3 || (samplesPerPixel == 4 && hasPlainAlpha(tiff.get())));
-    if (!rgb16) return ImageReadResult::failure(ImageReadResult::WrongKind, kind);
-    if (!image_limits::fitsPixelLimit(width, height) || width > 0x7fffffffu || height > 0x7fffffffu)
-        return ImageReadResult::failure(
-            ImageReadResult::Failed,
-            QStringLiteral("TIFF of %1 x %2 pixels is empty or beyond the limit")
-                .arg(width)
-                .arg(height));
-    const QString storage = storageProblem(tiff.get(), quint64(QFileInfo(fileName).size()),
-                                           quint64(width) * height * samplesPerPixel * 2);
-    if (!storage.isEmpty()) return ImageReadResult::failure(ImageReadResult::Failed, storage);
-    pixels.allocate(int(width), int(height));
+    if (!header.isContiguousRgb(tiff.get(), 16))
+        return ImageReadResult::failure(ImageReadResult::WrongKind, header.kind());
+    const QString problem =
+        pictureProblem(tiff.get(), header, quint64(QFileInfo(fileName).size()),
+                       quint64(header.width) * header.height * header.samplesPerPixel * 2);
+    if (!problem.isEmpty()) return failed(problem);
+    pixels.allocate(int(header.width), int(header.height));
     const ImageReadResult result =
-        TIFFIsTiled(tiff.get()) ? readTiles(tiff.get(), samplesPerPixel, pixels.view(), messages)
-                                : readStrips(tiff.get(), samplesPerPixel, pixels.view(), messages);
+        readContiguous(tiff.get(), header.samplesPerPixel, pixels.view(), messages);
     if (!result.ok()) pixels.clear();
+    return result;
+}
+
+bool isTiff(const uchar* data, std::size_t size) {
+    if (!data || size < 4) return false;
+    const bool little = data[0] == 'I' && data[1] == 'I' && data[3] == 0;
+    const bool big = data[0] == 'M' && data[1] == 'M' && data[2] == 0;
+    const uchar version = little ? data[2] : big ? data[3] : 0;
+    // 42 for a classic file, 43 for a big one.
+    return version == 42 || version == 43;
+}
+
+ImageReadResult readImage(const uchar* data, std::size_t size, QImage* image) {
+    if (!isTiff(data, size))
+        return ImageReadResult::failure(ImageReadResult::Unrecognised,
+                                        QStringLiteral("tiff_reader: no TIFF file"));
+    Messages messages;
+    MemoryFile file{data, quint64(size), 0};
+    Tiff tiff = openMemory(&file, &messages);
+    if (!tiff) return failed(errorText(messages, "tiff_reader: fail to open file"));
+    const Header header(tiff.get());
+    const bool rgb8 = header.isContiguousRgb(tiff.get(), 8);
+    // The fewest bytes any kind of picture of this size and depth unpacks to.
+    const quint64 leastRawBytes =
+        rgb8 ? quint64(header.width) * header.height * header.samplesPerPixel
+             : quint64(header.width) * header.height * header.bits / 8;
+    const QString problem = pictureProblem(tiff.get(), header, quint64(size), leastRawBytes);
+    if (!problem.isEmpty()) return failed(problem);
+    if (!rgb8) return readThroughRgba(tiff.get(), header, messages, image);
+
+    // The commonest kind, read as it is: straight alpha stays straight.
+    QImage read(int(header.width), int(header.height), QImage::Format_ARGB32);
+    if (read.isNull()) throw std::bad_alloc();
+    PixelView8 view;
+    view.width = read.width();
+    view.height = read.height();
+    view.pixels = read.bits();
+    view.rowBytes = int(read.bytesPerLine());
+    const ImageReadResult result =
+        readContiguous(tiff.get(), header.samplesPerPixel, view, messages);
+    if (result.ok()) *image = std::move(read);
     return result;
 }
 

@@ -1,4 +1,6 @@
 // TIFF files at 8 and 16 bits per sample, read and written with libtiff.
+// Every TIFF the program reads goes through here, never through Qt's TIFF
+// plugin, whose libtiff allocates whatever a file announces.
 //
 // In memory the pixels are four channels in the order blue, green, red and
 // alpha (16-bit samples in machine order, PixelView); in the file they are
@@ -12,7 +14,10 @@
 #include "files/pixel_store.h"
 #include "files/pixel_view.h"
 
+#include <QImage>
 #include <QString>
+
+#include <cstddef>
 
 namespace tiff_io {
 
@@ -27,6 +32,19 @@ namespace tiff_io {
 // cannot hold the picture, or a tile is far larger than the picture; libtiff
 // itself allocates no more than a picture at the limit needs.
 ImageReadResult readRgb16(const QString& fileName, PixelStore16& pixels);
+
+// Whether `data` begins as a TIFF file does (either byte order, classic or big).
+bool isTiff(const uchar* data, std::size_t size);
+
+// Reads the first picture of the TIFF file in `data` at 8 bits a channel:
+// 8-bit RGB with or without a plain alpha as it is (QImage::Format_ARGB32),
+// any other kind libtiff can turn into RGBA (grey, palette, bilevel, CMYK,
+// YCbCr, planes, associated alpha, 16-bit samples) with premultiplied alpha.
+// Data that is no TIFF is Unrecognised. Failed, with nothing allocated for
+// the pixels, on the same checks as readRgb16 (the pixel limit, strips and
+// tiles that cannot hold the picture) and when the pixels cannot be read.
+// `image` is set only when the result is Ok.
+ImageReadResult readImage(const uchar* data, std::size_t size, QImage* image);
 
 // Writes the view as an RGB TIFF with unassociated alpha, four samples of 8 or
 // 16 bits a pixel (LZW with horizontal prediction), through a temporary file

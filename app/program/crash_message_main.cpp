@@ -11,11 +11,20 @@
 
 namespace {
 
-// A window needs a display; without one the message goes to standard error only.
+// Whether a window would reach a screen someone sees. Without one the
+// message goes to standard error only: the offscreen and minimal platforms
+// accept a window that nobody can answer, so the message would wait for
+// ever, and a window system without its display aborts.
 bool haveDisplay() {
-    return !qEnvironmentVariableIsEmpty("DISPLAY") ||
-           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
-           !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+    const bool x11 = !qEnvironmentVariableIsEmpty("DISPLAY");
+    const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    // The platform's name, without its options ("xcb:option=value").
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM").split(':').first();
+    if (platform.isEmpty()) return x11 || wayland;
+    if (platform == "xcb") return x11;
+    if (platform.startsWith("wayland")) return wayland;
+    // Screens of their own, without a display server.
+    return platform == "eglfs" || platform == "linuxfb";
 }
 
 } // namespace

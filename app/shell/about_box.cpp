@@ -1,5 +1,6 @@
 #include "shell/about_box.h"
 
+#include "shell/display_opening.h"
 #include "shell/distributor_info.h"
 #include "shell/product_version.h"
 #include "shell/services/shell_functions.h"
@@ -106,7 +107,8 @@ int showAboutBoxFromCommandLine() {
     static char name[] = "cutout";
     static char* argv[] = {name, nullptr};
     std::unique_ptr<QApplication> temporary;
-    if (!QCoreApplication::instance()) temporary = std::make_unique<QApplication>(argc, argv);
+    if (!QCoreApplication::instance())
+        createApplicationOrExit([&] { temporary = std::make_unique<QApplication>(argc, argv); });
 
     const DistributorInfo& info = distributorInfo();
     std::unique_ptr<QDialog> box(createAboutBox(nullptr, info.aboutText, info.logo));

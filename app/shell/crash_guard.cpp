@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,6 +28,7 @@ const int kGuardedSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 // Everything the handler reads, filled before any fault can happen.
 char dumpPath[PATH_MAX];
 char messageProgram[PATH_MAX];
+int messageWaitMs = kDefaultMessageWaitMs;
 volatile std::sig_atomic_t crashHandled = 0;
 
 // The handler's own stack: big enough for the backtrace and the fork.
@@ -105,6 +107,31 @@ void writeDump(int signal, const siginfo_t* info) {
     ::close(fd);
 }
 
+std::int64_t monotonicMs() {
+    struct timespec now;
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Waits for the message program to end, at most the wait limit; then ends it.
+// Polled, because nothing else that is safe in a signal handler waits with a
+// bound.
+void waitForMessageProgram(pid_t child) {
+    const std::int64_t deadline = monotonicMs() + messageWaitMs;
+    for (;;) {
+        int status = 0;
+        const pid_t ended = ::waitpid(child, &status, WNOHANG);
+        if (ended == child || (ended < 0 && errno != EINTR)) return;
+        if (monotonicMs() >= deadline) break;
+        const struct timespec pause = {0, 20 * 1000 * 1000};
+        ::nanosleep(&pause, nullptr);
+    }
+    ::kill(child, SIGKILL);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
 void runMessageProgram() {
     if (!messageProgram[0]) return;
     // Not fork(): in a program with threads it first takes the allocator's and
@@ -118,9 +145,7 @@ void runMessageProgram() {
         ::execve(messageProgram, arguments, environ);
         ::_exit(127);
     }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    waitForMessageProgram(child);
 }
 
 void takeDefaultAction(int signal) {
@@ -167,11 +192,12 @@ QByteArray messageProgramBesideProgram() {
     return path + kMessageProgramName;
 }
 
-bool install(const QByteArray& dump, const QByteArray& message) {
+bool install(const QByteArray& dump, const QByteArray& message, int waitMs) {
     if (!copyPath(dumpPath, dump) || !copyPath(messageProgram, message)) {
         dumpPath[0] = messageProgram[0] = '\0';
         return false;
     }
+    messageWaitMs = waitMs < 0 ? 0 : waitMs;
 
     // The first backtrace loads the unwinder, which allocates; the handler must not.
     void* frames[kMaxFrames];

@@ -4,8 +4,9 @@
 //
 // Exit codes: 0 the result was applied (or the about box ran); 1 the user
 // discarded the changes and 2 there was nothing to apply (host bridge);
-// 11 out of memory and 12 any other failure while starting, running or
-// handing the result back; 255 a crash (crash_guard.h). Standalone and
+// 11 out of memory and 12 any other failure while starting (no display
+// among them, shell/display_opening.h), running or handing the result back;
+// 255 a crash (crash_guard.h). Standalone and
 // control-file runs otherwise exit with the event loop's code.
 #ifndef APP_SHELL_PROGRAM_RUN_H
 #define APP_SHELL_PROGRAM_RUN_H

@@ -3,6 +3,7 @@
 #include "files/main_window_hooks.h"
 #include "model/zt_app_prefs.h"
 #include "shell/about_box.h"
+#include "shell/display_opening.h"
 #include "shell/distributor_info.h"
 #include "shell/gas_pipe.h"
 #include "shell/product_version.h"
@@ -69,7 +70,8 @@ void ZtApp::init(int& argc, char** argv) {
     resetLayoutForNewInstallation();
     ensureMachineId();
 
-    application_ = std::make_unique<ZtApplication>(argc, argv);
+    // Without a display the program says so and ends here.
+    createApplicationOrExit([&] { application_ = std::make_unique<ZtApplication>(argc, argv); });
     arguments_ = QCoreApplication::arguments();
     showSplash();
 

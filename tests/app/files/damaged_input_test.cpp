@@ -1,6 +1,7 @@
 // One small reproducer for each way a damaged or hostile file used to crash,
 // freeze, fill memory or open as a valid document; each is refused cleanly
 // now, with one message (or, for a colour, read with its default).
+#include "files/checked_image.h"
 #include "files/image_limits.h"
 #include "files/jpeg_orientation.h"
 #include "files/png_io.h"
@@ -251,6 +252,12 @@ TEST_F(DamagedInput, ValuesOutOfTheirRangesAreRefused) {
     unknownClass.setPixel(1, 1, 3);
     const PixelStore8 other = fixtures::store8(5, 3, [](int, int) { return fixtures::Bgra8{}; });
     const ZtSourceImage otherSize(other.view(), QStringLiteral("other.png"));
+    // Of the picture's size, at 16 bits: a host's samples (to 32768) and a file's (to 65535).
+    PixelStore16 wide;
+    wide.allocate(4, 3);
+    std::fill(wide.data(), wide.data() + wide.sampleCount(), quint16(20000));
+    const ZtSourceImage host(wide.view(), QStringLiteral("cat.png"));
+    const ZtSourceImage fileScaled(host, ZtSourceImage::Format16);
     const double nan = std::nan("");
     const double inf = std::numeric_limits<double>::infinity();
     struct Case {
@@ -261,6 +268,9 @@ TEST_F(DamagedInput, ValuesOutOfTheirRangesAreRefused) {
         {"statuses of another size", with(good, "statusArray_", larger)},
         {"a status of no class", with(good, "statusArray_", unknownClass)},
         {"images of two sizes", with(good, "blendImg_", otherSize.toVariant())},
+        {"8-bit samples among 16-bit ones", with(good, "segImg_", host.toVariant())},
+        {"a file's 16-bit samples among a host's",
+         with(with(good, "segImg_", host.toVariant()), "blendImg_", fileScaled.toVariant())},
         {"a storage never written", with(good, "segImg_.format_", 2)},
         {"a scale never written", with(good, "blendImg_.format_", 7)},
         {"a rectangle at NaN",
@@ -377,6 +387,68 @@ TEST_F(DamagedInput, ASixteenBitTiffItsReaderRefusedIsNotGuessedAt) {
     PixelStore16 pixels;
     EXPECT_EQ(tiff_io::readRgb16(path, pixels).status, ImageReadResult::Failed);
     EXPECT_FALSE(openFile(file, "no_samples.tif"));
+}
+
+// 8-bit TIFFs went to Qt's reader, whose libtiff allocates whatever a file
+// announces: a damaged file from a public test suite asked for 171 GB. Every
+// TIFF goes to the program's own reader now, which refuses these before it
+// allocates, whatever name or format the data come under.
+TEST_F(DamagedInput, EightBitTiffsAreHeldToTheOwnReadersBounds) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"beyond the limit",
+         builders::tiffFile({{256, 4, 1, 0x40000000},
+                             {257, 4, 1, 1},
+                             {258, 3, 1, 8},
+                             {259, 3, 1, 1},
+                             {262, 3, 1, 1},
+                             {273, 4, 1, builders::tailOffset(7)},
+                             {279, 4, 1, 16}},
+                            QByteArray(16, 0)),
+         "TIFF of 1073741824 x 1 pixels is empty or beyond the limit"},
+        {"tiles of 4 GB for 16 x 16 pixels",
+         builders::tiffFile({{256, 4, 1, 16},
+                             {257, 4, 1, 16},
+                             {258, 3, 1, 8},
+                             {259, 3, 1, 1},
+                             {262, 3, 1, 1},
+                             {322, 4, 1, 0x10000},
+                             {323, 4, 1, 0x10000},
+                             {324, 4, 1, builders::tailOffset(9)},
+                             {325, 4, 1, 256}},
+                            QByteArray(256, 0)),
+         "Unexpected tile size"},
+        {"12 MB of pixels in 16 bytes",
+         builders::tiffFile({{256, 4, 1, 2000},
+                             {257, 4, 1, 2000},
+                             {258, 3, 1, 8},
+                             {259, 3, 1, 5},
+                             {262, 3, 1, 2},
+                             {273, 4, 1, builders::tailOffset(9)},
+                             {277, 3, 1, 3},
+                             {278, 4, 1, 2000},
+                             {279, 4, 1, 16}},
+                            QByteArray(16, char(0x80))),
+         "The file cannot hold its pixels"},
+    };
+    fixtures::Folder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder.path("picture.tif");
+        fixtures::writeFile(path, c.bytes);
+        QImage image;
+        QString error;
+        EXPECT_FALSE(checked_image::readFile(path, &image, &error));
+        EXPECT_EQ(error, QString::fromLatin1(c.reason));
+        error.clear();
+        EXPECT_FALSE(checked_image::readData(c.bytes, "png", &image, &error));
+        EXPECT_EQ(error, QString::fromLatin1(c.reason));
+        EXPECT_TRUE(image.isNull());
+    }
 }
 
 // 8. Sizes allocated before anything was read: gigabytes for a few hundred bytes.

@@ -1,6 +1,8 @@
 // Loading image files: 16-bit PNG and TIFF keep their 16 bits, everything else
-// goes through Qt at 8 bits; files no stage reads warn once.
+// is read at 8 bits (other TIFFs by the program's own reader, the rest through
+// Qt); files no stage reads warn once.
 #include "files/png_io.h"
+#include "files/tiff_io.h"
 #include "files/zt_source_image.h"
 
 #include "files/main_window_hooks.h"
@@ -159,12 +161,12 @@ TEST_P(EightBitFileTest, LoadsThroughTheGeneralReaderAtEightBits) {
     const QString suffix = QString::fromLatin1(GetParam());
     fixtures::Folder folder;
     const QString path = folder.path("picture." + suffix);
-    // Qt's TIFF reader premultiplies alpha, so only the PNG has see-through pixels.
-    const bool opaque = suffix == "tif";
+    // See-through pixels come back exactly from both: the TIFF is read by the
+    // program's own reader, which keeps straight alpha straight.
     QImage written(kWidth, kHeight, QImage::Format_ARGB32);
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x)
-            written.setPixel(x, y, qRgba(30 * x, 40 * y, 200, opaque ? 255 : 255 - 20 * x));
+            written.setPixel(x, y, qRgba(30 * x, 40 * y, 200, 255 - 20 * x));
     ASSERT_TRUE(written.save(path));
 
     ZtSourceImage image(path);
@@ -184,6 +186,104 @@ TEST_P(EightBitFileTest, LoadsThroughTheGeneralReaderAtEightBits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, EightBitFileTest, ::testing::Values("png", "tif"));
+
+// An 8-bit TIFF written with libtiff: grey (one sample a pixel, from the
+// green channel) or RGB, in strips or in 16 x 16 tiles.
+void writeTiff8(const QString& path, const PixelView8& pixels, int samplesPerPixel, bool tiled) {
+    TIFF* tiff = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    ASSERT_NE(tiff, nullptr);
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(pixels.width));
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, uint32_t(pixels.height));
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, uint16_t(samplesPerPixel));
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC,
+                 uint16_t(samplesPerPixel == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB));
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
+    const int side = tiled ? 16 : pixels.width;
+    const int rows = tiled ? 16 : pixels.height;
+    if (tiled) {
+        TIFFSetField(tiff, TIFFTAG_TILEWIDTH, uint32_t(side));
+        TIFFSetField(tiff, TIFFTAG_TILELENGTH, uint32_t(rows));
+    } else {
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, uint32_t(rows));
+    }
+    std::vector<uint8_t> block(std::size_t(side) * rows * samplesPerPixel, 0);
+    for (int y = 0; y < rows && y < pixels.height; ++y)
+        for (int x = 0; x < side && x < pixels.width; ++x) {
+            const fixtures::Bgra8 p = fixtures::pixelAt(pixels, x, y);
+            uint8_t* b = block.data() + std::size_t(samplesPerPixel) * (y * side + x);
+            if (samplesPerPixel == 1) {
+                b[0] = p[1];
+            } else {
+                b[0] = p[2], b[1] = p[1], b[2] = p[0];
+            }
+        }
+    if (tiled)
+        ASSERT_GE(TIFFWriteTile(tiff, block.data(), 0, 0, 0, 0), 0);
+    else
+        ASSERT_GE(TIFFWriteEncodedStrip(tiff, 0, block.data(), tmsize_t(block.size())), 0);
+    TIFFClose(tiff);
+}
+
+struct EightBitTiffCase {
+    const char* name;
+    bool grey;
+    bool seeThrough;
+    void (*write)(const QString& path, const PixelView8& pixels);
+};
+
+void PrintTo(const EightBitTiffCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const EightBitTiffCase eightBitTiffCases[] = {
+    // As File › Save writes a cut-out: RGB with unassociated alpha, LZW.
+    {"ExportedRgba", false, true,
+     [](const QString& path, const PixelView8& pixels) {
+         ASSERT_TRUE(tiff_io::write(path, pixels));
+     }},
+    {"TiledRgb", false, false,
+     [](const QString& path, const PixelView8& pixels) { writeTiff8(path, pixels, 3, true); }},
+    {"GreyStrips", true, false,
+     [](const QString& path, const PixelView8& pixels) { writeTiff8(path, pixels, 1, false); }},
+};
+
+class EightBitTiffTest : public ::testing::TestWithParam<EightBitTiffCase> {};
+
+// Every TIFF goes through the program's own reader: the pixels come back as
+// they were written, see-through ones too (Qt's reader premultiplied them
+// and lost their colour).
+TEST_P(EightBitTiffTest, OpensWithThePixelsWritten) {
+    const EightBitTiffCase c = GetParam();
+    const PixelStore8 want = fixtures::store8(kWidth, kHeight, [&c](int x, int y) {
+        if (c.grey) {
+            const uchar v = uchar(30 * x + 20 * y);
+            return fixtures::Bgra8{v, v, v, 255};
+        }
+        return fixtures::Bgra8{uchar(200 - 10 * y), uchar(40 * y), uchar(30 * x + 5),
+                               uchar(c.seeThrough ? 255 - 40 * x : 255)};
+    });
+    fixtures::Folder folder;
+    const QString path = folder.path("picture.tif");
+    c.write(path, want.view());
+
+    ZtSourceImage image(path);
+
+    ASSERT_TRUE(image.isValid());
+    EXPECT_EQ(image.imageMaster(), ZtSourceImage::DisplayMaster);
+    EXPECT_EQ(image.format(), ZtSourceImage::Format8);
+    EXPECT_EQ(image.fileType(), ZtSourceImage::TiffFile);
+    ASSERT_EQ(image.displayImage().format(), QImage::Format_ARGB32);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            EXPECT_EQ(fixtures::pixelAt(image.view8(), x, y), fixtures::pixelAt(want.view(), x, y))
+                << "at " << x << ", " << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, EightBitTiffTest, ::testing::ValuesIn(eightBitTiffCases),
+                         [](const ::testing::TestParamInfo<EightBitTiffCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 struct UnreadableCase {
     const char* name;

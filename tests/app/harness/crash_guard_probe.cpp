@@ -1,8 +1,9 @@
 // A program that installs the crash guard and then faults, for the crash
 // guard's tests (not a test itself).
-//   crash_guard_probe LOG_FOLDER MESSAGE_PROGRAM fault|abort|overflow|heap
+//   crash_guard_probe LOG_FOLDER MESSAGE_PROGRAM fault|abort|overflow|heap [WAIT_MS]
 // It logs into LOG_FOLDER, names its dump after that log, and runs
-// MESSAGE_PROGRAM after writing the dump.
+// MESSAGE_PROGRAM after writing the dump, waiting for it at most WAIT_MS
+// milliseconds (the guard's own limit when not given).
 #include "shell/crash_guard.h"
 #include "shell/services/logger.h"
 
@@ -43,13 +44,15 @@ void freeTwiceWithTheArenaLocked() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s LOG_FOLDER MESSAGE_PROGRAM fault|abort|overflow|heap\n",
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr,
+                     "usage: %s LOG_FOLDER MESSAGE_PROGRAM fault|abort|overflow|heap [WAIT_MS]\n",
                      argv[0]);
         return 2;
     }
+    const int waitMs = argc == 5 ? std::atoi(argv[4]) : crash_guard::kDefaultMessageWaitMs;
     Logger logger(QString::fromLocal8Bit(argv[1]));
-    if (!crash_guard::install(QFile::encodeName(crashDumpPath()), QByteArray(argv[2]))) {
+    if (!crash_guard::install(QFile::encodeName(crashDumpPath()), QByteArray(argv[2]), waitMs)) {
         std::fprintf(stderr, "cannot install the crash guard\n");
         return 3;
     }

@@ -1,9 +1,11 @@
 // The crash guard in a program that faults: one dump beside the run's log,
-// owner-only, the message program run once, and exit code 255.
+// owner-only, the message program run once, and exit code 255; and the
+// message program, which shows a window only where someone can see it.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -30,9 +32,13 @@ protected:
         return path;
     }
 
-    // Runs the probe to its end.
-    void runProbe(const QString& messageProgram, const QString& fault) {
-        probe_.start(QStringLiteral(CRASH_GUARD_PROBE), {logs(), messageProgram, fault});
+    // Runs the probe to its end; `waitMs`, when given, bounds the guard's
+    // wait for the message program.
+    void runProbe(const QString& messageProgram, const QString& fault,
+                  const QString& waitMs = QString()) {
+        QStringList arguments{logs(), messageProgram, fault};
+        if (!waitMs.isEmpty()) arguments << waitMs;
+        probe_.start(QStringLiteral(CRASH_GUARD_PROBE), arguments);
         ASSERT_TRUE(probe_.waitForFinished(30000)) << probe_.errorString().toStdString();
     }
 
@@ -111,11 +117,60 @@ TEST_F(CrashGuardTest, AFaultWhileTheGuardRunsTakesTheDefaultActionAndKeepsOneDu
     EXPECT_EQ(messageRuns(), 1);
 }
 
+// A message nobody answers (a window on a screen no one sees) must not keep
+// the host waiting: after the wait limit the guard ends the message program
+// and exits all the same.
+TEST_F(CrashGuardTest, AMessageProgramThatNeverEndsStillGivesExit255) {
+    runProbe(writeMessageProgram(QStringLiteral("exec sleep 600")), QStringLiteral("fault"),
+             QStringLiteral("300"));
+    EXPECT_EQ(probe_.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(probe_.exitCode(), 255);
+    EXPECT_EQ(filesIn("*.dmp").size(), 1);
+    EXPECT_EQ(messageRuns(), 1);
+}
+
 TEST_F(CrashGuardTest, AMissingMessageProgramStillLeavesTheDumpAndExits255) {
     runProbe(dir_.filePath("no-such-program"), QStringLiteral("fault"));
     EXPECT_EQ(probe_.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(probe_.exitCode(), 255);
     EXPECT_EQ(filesIn("*.dmp").size(), 1);
+}
+
+// The message program in an environment: it always writes the message to
+// standard error, and opens a window only on a display someone sees. On a
+// screen nobody sees (offscreen, minimal) the window waited for ever; on a
+// window system without its display Qt aborted.
+TEST(CrashMessageProgram, WithoutARealDisplayTheMessageGoesToStandardErrorOnly) {
+    struct Case {
+        const char* platform;
+        const char* display;
+    };
+    const Case cases[] = {
+        {"offscreen", nullptr}, {"offscreen", ":0"},  {"minimal", nullptr},
+        {"xcb", nullptr},       {"wayland", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.platform << " DISPLAY=" << (c.display ? c.display : ""));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QString::fromLatin1(c.platform));
+        if (c.display)
+            environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(c.display));
+        QProcess message;
+        message.setProcessEnvironment(environment);
+        message.start(QStringLiteral(CRASH_MESSAGE_PROGRAM), QStringList());
+        if (!message.waitForFinished(30000)) {
+            message.kill();
+            message.waitForFinished();
+            ADD_FAILURE() << "the message program still waits";
+            continue;
+        }
+        EXPECT_EQ(message.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(message.exitCode(), 0);
+        EXPECT_TRUE(message.readAllStandardError().contains("has encountered a problem"));
+    }
 }
 
 } // namespace

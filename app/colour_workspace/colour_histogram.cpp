@@ -194,9 +194,15 @@ void ColourHistogram::rebuild() {
     const QImage* mask = nullptr;
     if (GmRegion* patch = model->activeRegion()) {
         if (Shape* shape = patch->shape()) mask = shape->mask(QPen(Qt::NoPen), QBrush(Qt::color1));
-        if (mask && mask->isNull()) mask = nullptr;
+        // A patch that covers no pixel of the image has no colours to show.
+        if (!mask || mask->isNull()) {
+            rebuildFrom(QImage(), QImage(), nullptr);
+            return;
+        }
     }
-    rebuildFrom(source, model->statusArray()->statusImage(), mask);
+    // The statuses as the last finished command left them: the engine writes
+    // the status image itself in place while a command runs.
+    rebuildFrom(source, model->statusArray()->displayImage(), mask);
 }
 
 void ColourHistogram::rebuildFrom(const QImage& source, const QImage& status,

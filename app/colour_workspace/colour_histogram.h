@@ -16,8 +16,8 @@
 // families, give no bins.
 //
 // The display rebuilds the table lazily in its paint (rebuild needed), on
-// the user-interface thread. The highlight threads read the same images at
-// the same time; neither side writes them.
+// the user-interface thread, from the workspace image and the status
+// array's display copy, which nobody writes while it reads them.
 #ifndef APP_COLOUR_WORKSPACE_COLOUR_HISTOGRAM_H
 #define APP_COLOUR_WORKSPACE_COLOUR_HISTOGRAM_H
 
@@ -46,11 +46,13 @@ class ColourHistogram {
 public:
     ColourHistogram();
 
-    // Empties the table and builds it from the model's workspace image, its
-    // status image and the active patch's mask (the whole image without a
-    // patch or when the patch has no mask). No source image, no workspace
-    // image or no status image leave it empty. Clears rebuild needed and
-    // marks the map image out of date.
+    // Empties the table and builds it from the model's workspace image, the
+    // status array's display copy (the statuses after the last command; the
+    // engine writes the status image itself while a command runs) and the
+    // active patch's mask (the whole image without a patch). No source
+    // image, no workspace image, no status image or an active patch that
+    // covers no pixel leave it empty. Clears rebuild needed and marks the
+    // map image out of date.
     void rebuild();
     // The same from given images: `source` the workspace image (any format,
     // read as 32-bit), `status` the 8-bit status image of the same size,

@@ -13,6 +13,7 @@
 #include "model/gm_model.h"
 #include "model/gm_region.h"
 #include "model/gm_status_array.h"
+#include "model/shape.h"
 #include "model/zt_app_prefs.h"
 #include "shell/services/whats_this_text.h"
 #include "tools/gm_tool.h"
@@ -22,9 +23,11 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QActionGroup>
+#include <QBrush>
 #include <QCheckBox>
 #include <QHideEvent>
 #include <QMenu>
+#include <QPen>
 #include <QSlider>
 #include <QToolButton>
 
@@ -346,6 +349,8 @@ void ColourWorkspace::statusImageChanged(const QImage*) {
     image_ = model->sourceImage() ? model->workspaceImage() : QImage();
     colourDisplay_->setRebuildNeeded(true);
     colourDisplay_->update();
+    // A selection made before there was a status image was never highlighted.
+    resendSelection();
 }
 
 void ColourWorkspace::regionChanged(GmRegion* region) {
@@ -359,6 +364,7 @@ void ColourWorkspace::regionChanged(GmRegion* region) {
     colourDisplay_->update();
     // The highlight covers the patch, or the whole image without one.
     resendSelection();
+    updateReassignmentButtons();
 }
 
 void ColourWorkspace::statusArrayChanged() {
@@ -474,9 +480,16 @@ void ColourWorkspace::viewBlendChangedSlot(bool on) {
 // ----- Assignment -----
 
 void ColourWorkspace::updateReassignmentButtons() {
-    const bool selected = !colourDisplay_->selectionEmpty();
+    // In a patch that covers no pixel of the image a bucket would assign nothing.
+    bool patchHasPixels = true;
+    if (GmRegion* patch = GmModel::instance()->activeRegion()) {
+        Shape* shape = patch->shape();
+        const QImage* mask = shape ? shape->mask(QPen(Qt::NoPen), QBrush(Qt::color1)) : nullptr;
+        patchHasPixels = mask && !mask->isNull();
+    }
+    const bool enabled = !colourDisplay_->selectionEmpty() && patchHasPixels;
     for (QToolButton* bucket : {toKeep_, toDrop_, toBlend_, toUnassigned_})
-        bucket->setEnabled(selected);
+        bucket->setEnabled(enabled);
 }
 
 void ColourWorkspace::toUnassigned() {

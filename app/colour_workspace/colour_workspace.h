@@ -91,6 +91,8 @@ public slots:
     // The highlight's colour follows the "Mask Opacity" slider: repaints.
     void opacityChanged(int opacity);
     void imageChanged(const ZtSourceImage* image);
+    // A new status image: the histogram follows, and a selection shown is
+    // highlighted (again) over it.
     void statusImageChanged(const QImage* image);
     // A newly announced or edited active patch (or none): the histogram
     // follows it and a selection is highlighted in it again. The same patch
@@ -107,7 +109,8 @@ public slots:
     void viewKeepChangedSlot(bool on);
     void viewDropChangedSlot(bool on);
     void viewBlendChangedSlot(bool on);
-    // The buckets are enabled exactly while a selection is shown.
+    // The buckets are enabled exactly while a selection is shown, unless the
+    // active patch covers no pixel of the image.
     void updateReassignmentButtons();
     void toUnassigned();
     void toKeep();

@@ -123,6 +123,8 @@ void GmStatusArray::setImage(VkImage* handle) {
     // replaced below, whatever the new handle is.
     stopThreads();
     engineImage_ = handle;
+    litRect_ = QRect();
+    repaintWholeImage_ = false;
     if (!handle || !handle->data || handle->width <= 0 || handle->height <= 0) {
         statusImage_ = QImage();
         highlightImage_ = QImage();
@@ -286,13 +288,8 @@ void GmStatusArray::highlightChanged(std::vector<bool> selection, Bx::colour::ch
     GmModel* model = GmModel::instance();
     if (!model->sourceImage() || highlightImage_.isNull()) return;
     stopThreads();
-    QImage patchMask;
-    QRect rect;
-    highlightRegion(&patchMask, &rect);
     set1D_->setSelection(selection, channel);
-    set1D_->startPass(&highlightImage_, model->workspaceImage(), statusImage_, patchMask, rect,
-                      mask);
-    passWatch_.start();
+    startHighlightPass(set1D_.get(), mask);
 }
 
 void GmStatusArray::highlightChanged(QImage selection, Bx::colour::channel channel,
@@ -300,12 +297,22 @@ void GmStatusArray::highlightChanged(QImage selection, Bx::colour::channel chann
     GmModel* model = GmModel::instance();
     if (!model->sourceImage() || highlightImage_.isNull()) return;
     stopThreads();
+    set2D_->setSelection(selection, channel, channel2);
+    startHighlightPass(set2D_.get(), mask);
+}
+
+void GmStatusArray::startHighlightPass(HighlightThread* thread, VkPixelStatus mask) {
     QImage patchMask;
     QRect rect;
     highlightRegion(&patchMask, &rect);
-    set2D_->setSelection(selection, channel, channel2);
-    set2D_->startPass(&highlightImage_, model->workspaceImage(), statusImage_, patchMask, rect,
-                      mask);
+    // A pass writes only inside the patch it walks: what an earlier pass lit
+    // elsewhere (over the whole image, or over the patch before an edit)
+    // goes dark first, and is painted again once the last pass has ended.
+    highlightImage_.fill(0);
+    if (!litRect_.isEmpty() && !rect.contains(litRect_)) repaintWholeImage_ = true;
+    litRect_ = rect;
+    thread->startPass(&highlightImage_, GmModel::instance()->workspaceImage(), statusImage_,
+                      patchMask, rect, mask);
     passWatch_.start();
 }
 
@@ -317,12 +324,15 @@ void GmStatusArray::waitForHighlight() {
 void GmStatusArray::unHighlight() {
     stopThreads();
     if (!highlightImage_.isNull()) highlightImage_.fill(0);
+    litRect_ = QRect();
 }
 
 void GmStatusArray::threadFinished() {
     GmModel* model = GmModel::instance();
-    if (GmRegion* patch = model->activeRegion())
+    GmRegion* patch = model->activeRegion();
+    if (patch && !repaintWholeImage_)
         emit model->rectDirty(patch->shape()->boundingRect(), SmallDirtyMargin, DropPatchPreview);
     else
         model->signalDirtyImageSlot();
+    repaintWholeImage_ = false;
 }

@@ -24,6 +24,7 @@
 #include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QTimer>
 #include <QVector>
 
@@ -33,6 +34,7 @@
 #include "vardek.h"
 
 class GmRegion;
+class HighlightThread;
 class Set1DThread;
 class Set2DThread;
 
@@ -115,7 +117,8 @@ public slots:
     void opacityChanged(int opacity);
     void highlightColourChanged(QColor colour);
     // Starts the 1-D or 2-D highlight of the selection over the active patch
-    // (or the whole image) for the status classes in `mask`.
+    // (or the whole image) for the status classes in `mask`. The highlight
+    // is cleared first: nothing outside the patch stays lit.
     void highlightChanged(std::vector<bool> selection, Bx::colour::channel channel,
                           VkPixelStatus mask);
     void highlightChanged(QImage selection, Bx::colour::channel channel,
@@ -132,6 +135,9 @@ public slots:
 
 private:
     void stopThreads();
+    // Clears the highlight and starts `thread` (its selection set) over the
+    // active patch or the whole image.
+    void startHighlightPass(HighlightThread* thread, VkPixelStatus mask);
     // Watches the passes until both have ended, then threadFinished().
     void watchPasses();
     void setHighlightColourEntry();
@@ -150,6 +156,12 @@ private:
     std::unique_ptr<Set1DThread> set1D_;
     std::unique_ptr<Set2DThread> set2D_;
     QTimer passWatch_;
+    // The workspace rectangle the last pass walked, where the highlight may
+    // be lit; whether a pass since the last repaint cleared pixels outside
+    // its own rectangle, so that the end of the passes repaints the whole
+    // image.
+    QRect litRect_;
+    bool repaintWholeImage_ = false;
 };
 
 // A copy of the status bytes `statuses` without the temporary marks of mask

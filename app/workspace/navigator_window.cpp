@@ -69,6 +69,10 @@ NavigatorWindow::NavigatorWindow(QWidget* parent, QWidget* actionHolder, const Q
     zoomBox_->setRange(std::pow(10.0, kA - kB), std::pow(10.0, kA + kB));
     zoomBox_->setSuffix(QStringLiteral("%"));
     zoomBox_->setToolTip(tr("Zoom Percent", "[zt3]"));
+    // A typed percentage takes effect once the entry is finished (Return,
+    // Enter or the focus leaving): "400" would otherwise zoom to 40 % first.
+    // The arrows and the wheel still step at once.
+    zoomBox_->setKeyboardTracking(false);
     row->addWidget(zoomBox_);
 
     slider_ = new Slider(content);

@@ -9,9 +9,10 @@
 // p = 10^(2 + s * 0.04 * log10(16)): 25 slider steps cover a factor of 16.
 //
 // The loop: a change of box or slider asks the view to zoom (requestZoomTo,
-// 1.0 = 100 %); the view reports what it displays and its zoom to
-// setRectSlot, which moves the box and sets box and slider with their
-// signals blocked, so the report does not ask for a zoom again.
+// 1.0 = 100 %; a percentage typed into the box counts once the entry is
+// finished); the view reports what it displays and its zoom to setRectSlot,
+// which moves the box and sets box and slider with their signals blocked, so
+// the report does not ask for a zoom again.
 #ifndef APP_WORKSPACE_NAVIGATOR_WINDOW_H
 #define APP_WORKSPACE_NAVIGATOR_WINDOW_H
 

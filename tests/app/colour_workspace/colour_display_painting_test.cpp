@@ -158,8 +158,10 @@ TEST(ColourDisplayPaintingTest, ThePaintRebuildsWhenAskedAndStatusesMatterOnlyWi
     display.histogram().setStatusMask(13);
     EXPECT_EQ(counted(), 16);
 
-    // Keep hidden: a status change rebuilds at the next paint.
+    // Keep hidden: a status change (a command that ended, which the status
+    // array copies for display) rebuilds at the next paint.
     document.status().set(0, 0, VkStatusKeep);
+    GmModel::instance()->statusArray()->updateStatusesPresent();
     display.statusArrayChanged();
     EXPECT_TRUE(display.rebuildNeeded());
     EXPECT_EQ(counted(), 15);

@@ -3,6 +3,7 @@
 
 #include "colour_workspace_fixture.h"
 #include "model/gm_model.h"
+#include "model/gm_status_array.h"
 #include "model/rect_region.h"
 #include "model/zt_rectangle.h"
 
@@ -184,6 +185,29 @@ TEST(ColourHistogramTest, RebuildReadsTheModelsImagesAndTheActivePatch) {
     }
     model->setActiveRegion(nullptr, 0);
     delete patch;
+}
+
+// The engine writes the status bytes in place while a command runs; the
+// histogram counts the statuses as they were after the last command ended.
+TEST(ColourHistogramTest, RebuildCountsTheStatusesOfTheLastFinishedCommand) {
+    ColourDocument document(plainImage(4, 3, qRgb(10, 20, 30)));
+    ColourHistogram histogram = histogramOf(channel::Red, channel::Green, 8);
+    histogram.setStatusMask(VkStatusKeep);
+    histogram.rebuild();
+    ASSERT_EQ(histogram.binCount(), 0);
+
+    // A command marks keep, and has not finished yet.
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x)
+            document.status().set(x, y, VkStatusKeep);
+    histogram.rebuild();
+    EXPECT_EQ(histogram.binCount(), 0);
+
+    // It finished.
+    GmModel::instance()->statusArray()->updateStatusesPresent();
+    histogram.rebuild();
+    ASSERT_EQ(histogram.binCount(), 1);
+    EXPECT_EQ(histogram.bin(10, 20)->count, 12u);
 }
 
 } // namespace

@@ -46,6 +46,35 @@ TEST(ColourSpaceTest, KnownColoursGiveTheirHueLightnessAndSaturation) {
     }
 }
 
+// Hues that a single step done in another order moves by one: the value the
+// histogram showed is the value a selection of it must light up, so the
+// arithmetic may not be rewritten, however equal the algebra.
+TEST(ColourSpaceTest, HuesThatDependOnTheOrderOfTheArithmetic) {
+    struct Case {
+        int r, g, b;
+        int hue;
+        const char* otherOrder; // what it gives instead
+    };
+    const Case cases[] = {
+        {7, 228, 85, 100, "99: (rc - bc) + 2, or each byte divided by 255"},
+        {18, 239, 44, 90, "89: (rc - bc) + 2"},
+        {46, 40, 55, 187, "186: (gc - rc) + 4"},
+        {89, 68, 54, 17, "16: dividing by the spread instead of one reciprocal"},
+        {0, 54, 255, 161, "160: h / 6 instead of h times the sixth"},
+        {42, 8, 32, 225, "224: h / 6 after the wrap past red"},
+        {14, 36, 2, 69, "70: each byte divided by 255"},
+        {2, 172, 58, 99, "98: the textbook formula in double precision"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.r << ", " << c.g << ", " << c.b << " not " << c.otherOrder);
+        EXPECT_EQ(Bx::colour::hue(qRgb(c.r, c.g, c.b)), c.hue);
+        unsigned char triple[3] = {uchar(c.r), uchar(c.g), uchar(c.b)};
+        Bx::colour::rgbToHls(triple);
+        EXPECT_EQ(triple[0], c.hue);
+    }
+}
+
 // The histogram converts with rgbToHls and the highlight threads with the
 // packed functions: they must agree on every colour, within 0..255.
 TEST(ColourSpaceTest, EveryColourConvertsInRangeAndTheTripleAgreesWithThePackedFunctions) {

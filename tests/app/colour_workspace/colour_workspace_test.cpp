@@ -10,12 +10,16 @@
 #include "model/gm_model.h"
 #include "model/gm_status_array.h"
 #include "model/rect_region.h"
+#include "model/shape.h"
 #include "model/zt_rectangle.h"
 #include "support/test_environment.h"
 #include "tools/gm_tool.h"
 #include "workspace/canvas_hooks.h"
 
 #include <QAction>
+#include <QBrush>
+#include <QPen>
+#include <QSignalSpy>
 #include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
@@ -57,6 +61,52 @@ protected:
         GmModel::instance()->announceActiveRegionReady(patch);
     }
     void select() { display->colourPicked(QColor(200, 100, 50), Qt::NoModifier); }
+
+    // The highlight once its pass has ended, a row of '#' (lit) and '.' a line.
+    static QStringList lit() {
+        GmStatusArray* array = GmModel::instance()->statusArray();
+        array->waitForHighlight();
+        return picture(array->highlightImage(), [](const QImage& image, int x, int y) {
+            return image.pixelIndex(x, y) != 0;
+        });
+    }
+    // The pixels of `patch`'s mask in the same form: what a highlight of the
+    // document's one colour covers inside it.
+    static QStringList inside(RectRegion* patch) {
+        const QImage* mask = patch->shape()->mask(QPen(Qt::NoPen), QBrush(Qt::color1));
+        const QImage& highlight = GmModel::instance()->statusArray()->highlightImage();
+        return picture(highlight, [mask](const QImage&, int x, int y) {
+            const QPoint at = QPoint(x, y) - mask->offset();
+            return mask->rect().contains(at) && mask->pixelIndex(at) != 0;
+        });
+    }
+    // Every pixel of the 8 x 6 document lit.
+    static QStringList allLit() {
+        QStringList rows;
+        for (int y = 0; y < 6; ++y)
+            rows << QString(8, '#');
+        return rows;
+    }
+    template <class Lit> static QStringList picture(const QImage& image, Lit isLit) {
+        QStringList rows;
+        for (int y = 0; y < image.height(); ++y) {
+            QString row;
+            for (int x = 0; x < image.width(); ++x)
+                row += isLit(image, x, y) ? '#' : '.';
+            rows << row;
+        }
+        return rows;
+    }
+    bool bucketsEnabled() const {
+        bool any = false, all = true;
+        for (QToolButton* bucket :
+             {panel->toKeep_, panel->toDrop_, panel->toBlend_, panel->toUnassigned_}) {
+            any = any || bucket->isEnabled();
+            all = all && bucket->isEnabled();
+        }
+        EXPECT_EQ(any, all) << "the buckets go together";
+        return all;
+    }
 
     ColourDocument document;
     std::unique_ptr<QWidget> window;
@@ -255,6 +305,96 @@ TEST_F(ColourWorkspaceTest, AViewOffRebuildsAndTheSelectionFollowsEveryStatusOrP
     panel->viewKeep_->click();
     EXPECT_EQ(panel->viewKeep_->icon().cacheKey(), panel->viewIcon(1).cacheKey());
     EXPECT_EQ(display->highlightStatusMask(), 15);
+}
+
+// Every pixel of the document has the selected colour, so the highlight
+// shows exactly where it may go: inside the active patch, whichever came
+// first, and inside the patch as it is after an edit.
+TEST_F(ColourWorkspaceTest, TheHighlightLightsTheActivePatchOnly) {
+    const QStringList everywhere = allLit();
+    enum Order { PatchThenSelection, SelectionThenPatch, EditAfterSelection };
+    const struct {
+        const char* what;
+        Order order;
+    } cases[] = {
+        {"patch, then selection", PatchThenSelection},
+        {"selection, then patch", SelectionThenPatch},
+        {"patch edited after the selection", EditAfterSelection},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        announce(nullptr);
+        display->unHighlight();
+        RectRegion* patch = patchAt(1, 1);
+        if (c.order == PatchThenSelection) {
+            announce(patch);
+            select();
+        } else {
+            select();
+            ASSERT_EQ(lit(), everywhere);
+            if (c.order == EditAfterSelection) {
+                patch->rectangle()->dragCorner(QPointF(7, 5));
+                announce(patch);
+                ASSERT_EQ(lit(), inside(patch));
+                patch->rectangle()->dragCorner(QPointF(3, 2));
+                patch->shapeChanged();
+            }
+            QSignalSpy repaints(GmModel::instance(),
+                                QOverload<const ImageRectF&, DirtyHint, PatchPreviewWanted>::of(
+                                    &GmModel::rectDirty));
+            announce(patch);
+            // What went dark outside the patch is painted again.
+            EXPECT_TRUE(test_support::waitFor([&] {
+                for (const QList<QVariant>& call : repaints)
+                    if (call.at(0).value<ImageRectF>().contains(QRectF(0, 0, 8, 6))) return true;
+                return false;
+            }));
+        }
+        const QStringList expected = inside(patch);
+        ASSERT_NE(expected, everywhere);
+        ASSERT_TRUE(expected.join(QString()).contains('#'));
+        EXPECT_EQ(lit(), expected);
+        announce(nullptr);
+        delete patch;
+    }
+}
+
+// The engine hands the status image over after the image opened: a colour
+// picked meanwhile lights up once it is there.
+TEST_F(ColourWorkspaceTest, ASelectionMadeBeforeTheStatusImageLightsUpWhenItArrives) {
+    GmModel* model = GmModel::instance();
+    model->setStatusImage(nullptr);
+    select();
+    ASSERT_FALSE(display->selectionEmpty());
+    model->setStatusImage(&document.status().handle);
+    EXPECT_EQ(lit(), allLit());
+}
+
+// A patch wholly outside the image holds no pixel: nothing to count and
+// nothing a bucket could assign.
+TEST_F(ColourWorkspaceTest, APatchWithoutPixelsShowsNoColoursAndKeepsTheBucketsOff) {
+    RectRegion* patch = patchAt(20, 20);
+    announce(patch);
+    ASSERT_EQ(patch->shape()->mask(QPen(Qt::NoPen), QBrush(Qt::color1)), nullptr);
+    EXPECT_TRUE(display->rebuildNeeded());
+    display->histogram().rebuild();
+    EXPECT_EQ(display->histogram().binCount(), 0);
+    select();
+    ASSERT_FALSE(display->selectionEmpty());
+    EXPECT_FALSE(bucketsEnabled());
+
+    // Moved onto the image, it has colours again and the selection may be assigned.
+    patch->rectangle()->dragCorner(QPointF(1, 1));
+    patch->shapeChanged();
+    announce(patch);
+    display->histogram().rebuild();
+    EXPECT_EQ(display->histogram().binCount(), 1);
+    EXPECT_TRUE(bucketsEnabled());
+    // Back outside.
+    patch->rectangle()->dragCorner(QPointF(30, 30));
+    patch->shapeChanged();
+    announce(patch);
+    EXPECT_FALSE(bucketsEnabled());
 }
 
 TEST_F(ColourWorkspaceTest, APatchIsRecognisedByItselfAndItsEditCountNotItsAddress) {

@@ -126,6 +126,48 @@ TEST_F(NavigatorWindowTest, BoxAndSliderFollowEachOtherAndAskForTheZoom) {
     }
 }
 
+// Typing "400" passes through 4 and 40 on the way: only the finished entry
+// zooms, whichever way the user finishes it.
+TEST_F(NavigatorWindowTest, ATypedPercentageZoomsOnceWhenTheEntryIsFinished) {
+    panel_->show();
+    panel_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel_.get()));
+    enum Finish { Return, Enter, FocusLeaves };
+    const struct {
+        const char* what;
+        Finish finish;
+    } cases[] = {{"Return", Return}, {"Enter", Enter}, {"focus leaves", FocusLeaves}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        box_->setValue(100);
+        box_->setFocus();
+        ASSERT_TRUE(box_->hasFocus());
+        QSignalSpy zooms(panel_.get(), &NavigatorWindow::requestZoomTo);
+        QSignalSpy sliderChanges(panel_.get(), &NavigatorWindow::zoomSliderChange);
+        box_->selectAll();
+        QTest::keyClicks(box_, "400");
+        EXPECT_EQ(box_->text(), "400%");
+        EXPECT_EQ(zooms.count(), 0) << "zoomed while typing";
+        EXPECT_EQ(slider_->value(), 0);
+        switch (c.finish) {
+        case Return:
+            QTest::keyClick(box_, Qt::Key_Return);
+            break;
+        case Enter:
+            QTest::keyClick(box_, Qt::Key_Enter);
+            break;
+        case FocusLeaves:
+            slider_->setFocus();
+            ASSERT_FALSE(box_->hasFocus());
+            break;
+        }
+        ASSERT_EQ(zooms.count(), 1);
+        EXPECT_DOUBLE_EQ(zooms.at(0).at(0).toDouble(), 4.0);
+        EXPECT_EQ(slider_->value(), 13);
+        EXPECT_EQ(ints(sliderChanges), QList<int>({13}));
+    }
+}
+
 TEST_F(NavigatorWindowTest, ZoomStepsStopAtTheLimitsAndTellOnlyChanges) {
     QSignalSpy ins(panel_.get(), &NavigatorWindow::zoomInEnabled);
     QSignalSpy outs(panel_.get(), &NavigatorWindow::zoomOutEnabled);

@@ -23,9 +23,8 @@ protected:
         redirect(QSettings::SystemScope, dir_.filePath("machine"));
     }
     void TearDown() override {
-        const QString shared = QDir(test_support::scratchPath()).filePath("settings");
-        redirect(QSettings::UserScope, shared);
-        redirect(QSettings::SystemScope, shared);
+        redirect(QSettings::UserScope, test_support::settingsPath());
+        redirect(QSettings::SystemScope, test_support::settingsPath());
     }
     static void redirect(QSettings::Scope scope, const QString& folder) {
         for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})

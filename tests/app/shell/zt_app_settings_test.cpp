@@ -5,7 +5,6 @@
 #include "shell/services/shell_functions.h"
 #include "support/test_environment.h"
 
-#include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>

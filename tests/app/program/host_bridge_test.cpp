@@ -1,10 +1,19 @@
 // The host bridge over real shared-memory sections in this process: what the
-// program holds, what goes back and when, and requests it must refuse.
+// program holds, what goes back and when, and requests it must refuse; and
+// the program's application object as a host's worker over such sections.
 #include "files/image_limits.h"
 #include "shell/host_bridge.h"
 #include "shell/program_run.h"
+#include "shell/services/shell_functions.h"
 
 #include <QByteArray>
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QVector>
 
 #include <gtest/gtest.h>
 
@@ -18,11 +27,12 @@
 
 namespace {
 
-// A shared-memory section as a host makes one, closed with the test.
+// A shared-memory section as a host makes one, closed with the test. An
+// inherited one stays open in the programs the test starts.
 class Section {
 public:
-    explicit Section(const QByteArray& bytes) {
-        fd_ = ::memfd_create("host-section", MFD_CLOEXEC);
+    explicit Section(const QByteArray& bytes, bool inherited = false) {
+        fd_ = ::memfd_create("host-section", inherited ? 0 : MFD_CLOEXEC);
         if (fd_ >= 0 && !bytes.isEmpty()) {
             EXPECT_EQ(::write(fd_, bytes.constData(), size_t(bytes.size())), bytes.size());
         }
@@ -281,6 +291,138 @@ TEST(HostBridge, AResultSectionThatShrankIsNotWritten) {
     EXPECT_FALSE(bridge.writeBack(&error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(result.bytes(), pixels.left(4));
+}
+
+// ---------------------------------------------------------------------------
+// The program as a host's worker
+// ---------------------------------------------------------------------------
+
+// The picture a host hands over: an orange left half and a blue right half, opaque.
+QRgb pictureAt(int x, int width) {
+    return x < width / 2 ? qRgb(230, 140, 40) : qRgb(40, 90, 200);
+}
+
+// An 8-bit sample in the host's range: 0 to 255, or 0 to 32768 at 16 bits.
+int hostSample(int value, int bits) {
+    return bits == 8 ? value : (value * 32768 + 127) / 255;
+}
+
+// The host's section of the picture: rows packed, red, green, blue, alpha,
+// 16-bit samples in the byte order the host names.
+QByteArray hostPicture(int width, int height, int bits, bool little) {
+    QByteArray bytes;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const QRgb rgb = pictureAt(x, width);
+            for (int value : {qRed(rgb), qGreen(rgb), qBlue(rgb), 255}) {
+                const int sample = hostSample(value, bits);
+                if (bits == 8)
+                    bytes.append(char(sample));
+                else if (little)
+                    bytes.append(char(sample & 0xff)).append(char(sample >> 8));
+                else
+                    bytes.append(char(sample >> 8)).append(char(sample & 0xff));
+            }
+        }
+    return bytes;
+}
+
+// Sample `channel` (red, green, blue, alpha) of pixel (x, y) in a host's section.
+int hostSampleAt(const QByteArray& section, int width, int bits, bool little, int x, int y,
+                 int channel) {
+    const int index = (y * width + x) * 4 + channel;
+    if (bits == 8) return uchar(section.at(index));
+    const int first = uchar(section.at(index * 2)), second = uchar(section.at(index * 2 + 1));
+    return little ? first | second << 8 : first << 8 | second;
+}
+
+// Settings, logs and caches of a program the test starts stay in `home`,
+// and its update and news checks wait until 2100.
+QProcessEnvironment programEnvironment(const QTemporaryDir& home) {
+    const QDir dir(home.path());
+    QSettings settings(
+        dir.filePath(
+            QStringLiteral("config/%1/%2.conf").arg(organisationName(), applicationName())),
+        QSettings::IniFormat);
+    settings.setValue(QStringLiteral("UpdateSupressUntil"), 4102444800u);
+    settings.setValue(QStringLiteral("NewsSupressUntil"), 4102444800u);
+    settings.sync();
+    dir.mkpath(QStringLiteral("runtime"));
+    QFile::setPermissions(dir.filePath(QStringLiteral("runtime")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), dir.path());
+    const char* const folders[][2] = {{"XDG_CONFIG_HOME", "config"},
+                                      {"XDG_CONFIG_DIRS", "machine"},
+                                      {"XDG_DATA_HOME", "data"},
+                                      {"XDG_CACHE_HOME", "cache"},
+                                      {"XDG_RUNTIME_DIR", "runtime"}};
+    for (const auto& folder : folders)
+        environment.insert(QLatin1String(folder[0]), dir.filePath(QLatin1String(folder[1])));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return environment;
+}
+
+struct AppliedCase {
+    const char* name;
+    int bits;
+    bool little;
+};
+
+TEST(HostBridgeRun, APaintedAndAppliedImageGoesBackCutOutAtEitherDepthAndByteOrder) {
+    const AppliedCase cases[] = {
+        {"8 bits", 8, false},
+        {"16 bits, big-endian", 16, false},
+        {"16 bits, little-endian", 16, true},
+    };
+    constexpr int kWidth = 160, kHeight = 120;
+    const int fullAlpha[] = {255, 32768};
+    for (const AppliedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray picture = hostPicture(kWidth, kHeight, c.bits, c.little);
+        Section source(picture, true);
+        Section result(picture, true);
+        QTemporaryDir home;
+        ASSERT_TRUE(home.isValid());
+
+        QProcess program;
+        program.setProcessEnvironment(programEnvironment(home));
+        program.start(QStringLiteral(HOST_APPLY_PROBE),
+                      {QStringLiteral("--gp"), QString::number(result.fd(), 16),
+                       QString::number(source.fd(), 16), QString::number(kWidth),
+                       QString::number(kHeight), QString::number(c.bits),
+                       QLatin1String(c.little ? "little" : "big"), QStringLiteral("Layer 1")});
+        const bool ended = program.waitForFinished(300000);
+        if (!ended) program.kill();
+        ASSERT_TRUE(ended) << program.readAllStandardError().toStdString();
+        ASSERT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+
+        EXPECT_EQ(source.bytes(), picture);
+        const QByteArray back = result.bytes();
+        ASSERT_EQ(back.size(), picture.size());
+        // Along the middles of the strokes, away from their ends: the keep
+        // stroke's pixels keep their colour and are opaque, the delete
+        // stroke's are clear.
+        QVector<QVector<int>> kept, keptExpected;
+        QVector<int> deletedAlphas;
+        for (int i = 1; i < 8; ++i) {
+            const int x = kWidth / 8 + kWidth / 4 * i / 8;
+            const QRgb colour = pictureAt(x, kWidth);
+            keptExpected << QVector<int>{hostSample(qRed(colour), c.bits),
+                                         hostSample(qGreen(colour), c.bits),
+                                         hostSample(qBlue(colour), c.bits), fullAlpha[c.bits / 16]};
+            QVector<int> samples;
+            for (int channel = 0; channel < 4; ++channel)
+                samples << hostSampleAt(back, kWidth, c.bits, c.little, x, kHeight / 2, channel);
+            kept << samples;
+            deletedAlphas << hostSampleAt(back, kWidth, c.bits, c.little,
+                                          kWidth * 5 / 8 + kWidth / 4 * i / 8, kHeight / 2, 3);
+        }
+        EXPECT_EQ(kept, keptExpected);
+        EXPECT_EQ(deletedAlphas, QVector<int>(7, 0));
+    }
 }
 
 } // namespace

@@ -5,7 +5,6 @@
 #include "shell/services/shell_functions.h"
 #include "support/test_environment.h"
 
-#include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -23,9 +22,8 @@ protected:
         redirect(QSettings::SystemScope, dir_.filePath("machine"));
     }
     void TearDown() override {
-        const QString shared = QDir(test_support::scratchPath()).filePath("settings");
-        redirect(QSettings::UserScope, shared);
-        redirect(QSettings::SystemScope, shared);
+        redirect(QSettings::UserScope, test_support::settingsPath());
+        redirect(QSettings::SystemScope, test_support::settingsPath());
     }
     static void redirect(QSettings::Scope scope, const QString& folder) {
         for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})

@@ -237,6 +237,39 @@ TEST_F(ZtMainWindowCloseTest, TheAnswerWhenTheWindowClosesIsTheRunsResultCode) {
     EXPECT_EQ(app_->resultCode(), ResultNothingToApply);
 }
 
+TEST_F(ZtMainWindowCloseTest, AProjectSavedAfterTheLastChangeLetsTheWindowCloseUnasked) {
+    struct Case {
+        const char* name;
+        bool strokeAfterSaving;
+        int asked; // the project's file name, then the question
+        int result;
+    };
+    const Case cases[] = {
+        {"saved after the last stroke", false, 1, ResultNothingToApply},
+        {"a stroke after saving", true, 2, ResultDiscarded},
+    };
+    ASSERT_TRUE(dir_.isValid());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts().reset();
+        windowOn(StandaloneMode);
+        paint(MaskBrushTool::KeepExact, kKeepFrom, kKeepTo);
+        const QString project = dir_.filePath(QStringLiteral("%1.oztp").arg(c.asked));
+        prompts().answerFileName(project);
+        window_->fileHandler()->projectSaveAsSlot();
+        ASSERT_TRUE(QFile::exists(project));
+        if (c.strokeAfterSaving) {
+            paint(MaskBrushTool::DeleteExact, kDeleteFrom, kDeleteTo);
+            prompts().answer(PromptService::Discard);
+        }
+        window_->close();
+        EXPECT_TRUE(closed());
+        EXPECT_EQ(prompts().asked().size(), c.asked);
+        EXPECT_EQ(app_->resultCode(), c.result);
+        closeWindow();
+    }
+}
+
 TEST_F(ZtMainWindowCloseTest, SaveAndApplyWritesTheCutOutOfTheMarksToTheControlFilesOutput) {
     controlFileWindow();
     paintKeepAndDelete();

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QGuiApplication>
+#include <QMap>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -217,6 +218,43 @@ TEST_F(ZtMainWindowStateTest, PanelsHiddenByTabAreStoredAsTheUserWantsThem) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
     EXPECT_EQ(window_->panelHiding(), 0);
     expectShown(true, true, true);
+}
+
+TEST_F(ZtMainWindowStateTest, AFloatingPanelComesBackWhereTheUserLeftIt) {
+    makeWindow();
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
+    // Each floating panel shown and moved somewhere of its own, away from
+    // its default place.
+    QMap<QString, QPoint> places;
+    QPoint place(150, 120);
+    for (GmSubWindow* panel : window_->panels()) {
+        if (!panel->floatsByDefault()) continue;
+        panel->toggleViewSlot(true);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel)) << panel->objectName().toStdString();
+        ASSERT_NE(panel->pos(), place);
+        panel->move(place);
+        places.insert(panel->objectName(), place);
+        place += QPoint(90, 70);
+    }
+    ASSERT_FALSE(places.isEmpty());
+    window_->saveWindowState();
+    closeWindow();
+
+    // The next start, once its default places have been worked out: shown
+    // again, each is where it was left.
+    makeWindow();
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
+    QCoreApplication::processEvents();
+    for (GmSubWindow* panel : window_->panels()) {
+        if (!panel->floatsByDefault()) continue;
+        SCOPED_TRACE(panel->objectName().toStdString());
+        panel->toggleViewSlot(true);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+        const QPoint pos = panel->pos();
+        EXPECT_EQ(pos, places.value(panel->objectName())) << "at " << pos.x() << ", " << pos.y();
+    }
 }
 
 TEST_F(ZtMainWindowStateTest, AStoredLayoutComesBackWithItsScreenModeAndStandardWindow) {

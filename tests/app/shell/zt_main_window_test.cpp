@@ -28,6 +28,7 @@
 #include <QTextBrowser>
 #include <QImage>
 #include <QPointer>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStatusBar>
@@ -280,5 +281,34 @@ TEST_F(ZtMainWindowTest, WorkIsThrownAwayOnlyAfterDiscard) {
         app_.reset();
     }
 }
+
+// The same scene in two tests of one run: each starts from nothing stored,
+// as a first run does, whatever the tests before it left behind.
+class ZtMainWindowTestAfterTest : public MainWindowFixture,
+                                  public ::testing::WithParamInterface<int> {};
+
+TEST_P(ZtMainWindowTestAfterTest, TheSameSceneStartsAsOnAFirstRun) {
+    EXPECT_EQ(QSettings().allKeys(), QStringList());
+    makeWindow();
+    // Where the open dialog starts, the first time this run asks.
+    prompts().answerFileName(QString());
+    window_->loadImage();
+    ASSERT_EQ(prompts().asked().size(), 1);
+    static const QString firstStart = prompts().asked().first().text;
+    EXPECT_EQ(prompts().asked().first().text, firstStart);
+
+    // The scene opens a photograph from a folder of its own, which a later
+    // start of the program remembers.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString photo = folder.filePath(QStringLiteral("photo.png"));
+    ASSERT_TRUE(QFile::copy(testData("chelsea.png"), photo));
+    prompts().answerFileName(photo);
+    window_->loadImage();
+    ASSERT_TRUE(analysed());
+    waitIdle();
+}
+
+INSTANTIATE_TEST_SUITE_P(TwoInOneRun, ZtMainWindowTestAfterTest, ::testing::Values(1, 2));
 
 } // namespace

@@ -25,6 +25,8 @@ namespace {
 
 struct Environment {
     QTemporaryDir scratch;
+    QString settings;
+    int testsStarted = 0;
     std::unique_ptr<Logger> logger;
     ScriptedPromptService prompts;
     std::unique_ptr<UrlCapture> urls;
@@ -32,9 +34,21 @@ struct Environment {
 
 Environment* environment = nullptr;
 
-// Every test starts with an empty script, no captured opens and the system clock.
+// Settings (all formats and scopes) in a new folder: nothing stored before
+// reaches what runs after.
+void useFreshSettings() {
+    environment->settings = environment->scratch.filePath(
+        QStringLiteral("settings/%1").arg(environment->testsStarted++));
+    for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        for (QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope})
+            QSettings::setPath(format, scope, environment->settings);
+}
+
+// Every test starts with settings of its own, an empty script, no captured
+// opens and the system clock.
 class ResetBetweenTests : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override {
+        useFreshSettings();
         environment->prompts.reset();
         environment->urls->clear();
         resetClock();
@@ -53,6 +67,10 @@ QList<QUrl> openedUrls() {
 
 QString scratchPath() {
     return environment->scratch.path();
+}
+
+QString settingsPath() {
+    return environment->settings;
 }
 
 QStringList logLines() {
@@ -103,15 +121,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Cannot make a temporary folder\n");
         return 1;
     }
-    const QString settings = environment.scratch.filePath(QStringLiteral("settings"));
-    for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
-        for (QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope})
-            QSettings::setPath(format, scope, settings);
+    test_support::environment = &environment;
+    test_support::useFreshSettings();
     environment.logger =
         std::make_unique<Logger>(environment.scratch.filePath(QStringLiteral("logs")));
     environment.urls = std::make_unique<test_support::UrlCapture>();
     setPromptService(&environment.prompts);
-    test_support::environment = &environment;
 
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new test_support::ResetBetweenTests);

@@ -2,7 +2,8 @@
 // test reaches it:
 // - a QApplication (QT_QPA_PLATFORM defaults to "offscreen");
 // - QStandardPaths in test mode, and QSettings (all formats and scopes) in a
-//   temporary folder, under the program's organisation and application names;
+//   temporary folder of each test's own, under the program's organisation
+//   and application names;
 // - a log in the temporary folder (the lines tests and commands write);
 // - the scripted prompt service, reset before every test;
 // - captured desktop opens, cleared before every test.
@@ -27,8 +28,12 @@ ScriptedPromptService& prompts();
 // The addresses handed to QDesktopServices::openUrl since the test began.
 QList<QUrl> openedUrls();
 
-// The process's temporary folder (settings in "settings", the log in "logs").
+// The process's temporary folder (the settings of each test under "settings", the log
+// in "logs").
 QString scratchPath();
+
+// The current test's settings folder, inside the temporary folder.
+QString settingsPath();
 
 // The lines of the current log file, in order.
 QStringList logLines();

@@ -105,12 +105,15 @@ void ZtMainWindow::closeEvent(QCloseEvent* event) {
         closing_ = false;
         QGuiApplication::restoreOverrideCursor();
     } else {
-        // The shut-down commands must be able to go in.
-        if (thread && !thread->isOpen()) thread->setOpen(true);
+        // Asked while a new document waits for the engine to drain (the
+        // thread closed): the thread stays closed, so that the drain still
+        // ends in the closure the document waits for should the user keep it.
         if (!confirmDiscardChanges(tr("Unsaved changes", "[all]"))) {
             event->ignore();
             return;
         }
+        // The shut-down commands must be able to go in.
+        if (thread && !thread->isOpen()) thread->setOpen(true);
         statusBar()->showMessage(
             tr("Exiting %1 ...", "[all] %1 is the name of the product").arg(productName()));
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);

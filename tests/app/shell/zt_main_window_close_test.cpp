@@ -286,6 +286,32 @@ TEST_F(ZtMainWindowCloseTest, AFinalCutOutThatFailsWritesNothingAndKeepsTheWindo
     model()->setUndoCounts(0, 0);
 }
 
+TEST_F(ZtMainWindowCloseTest, ClosingWhileANewImageWaitsForTheEngineAndKeepingTheWorkOpensIt) {
+    windowOn(StandaloneMode);
+    paint(MaskBrushTool::KeepExact, kKeepFrom, kKeepTo);
+    holdEngine();
+    // The new image waits for the engine to drain, the window busy meanwhile.
+    window_->fileHandler()->loadImage(testData("flat_grey_200x150.png"));
+    ASSERT_FALSE(window_->engineThread()->isOpen());
+    EXPECT_FALSE(window_->isEnabled());
+
+    prompts().answer(PromptService::Cancel);
+    EXPECT_FALSE(window_->close());
+    ASSERT_FALSE(window_.isNull());
+    EXPECT_EQ(prompts().asked().size(), 1);
+    EXPECT_FALSE(window_->isClosing());
+
+    // The drain ends: the new image opens and the window is given back.
+    gate_.open();
+    ASSERT_TRUE(waitFor([this] { return window_->isEnabled(); }, 30000));
+    ASSERT_TRUE(analysed());
+    waitIdle();
+    ASSERT_NE(model()->sourceImage(), nullptr);
+    EXPECT_EQ(model()->sourceImage()->width(), 200);
+    EXPECT_TRUE(window_->engineThread()->isOpen());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
 TEST_F(ZtMainWindowCloseTest, RightAfterCreateCutOutSaveAndApplyQueuesNoSecondCutOut) {
     controlFileWindow();
     paintKeepAndDelete();

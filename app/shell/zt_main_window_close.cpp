@@ -56,8 +56,8 @@ VardekCommand* finalCutoutOnItsWay(const VardekThread* thread) {
 // ----- The question -----
 
 bool ZtMainWindow::confirmDiscardChanges(const QString& title) {
-    // While the window winds down, or waits to apply, nothing replaces the document.
-    if (closing_ || applying_) return false;
+    // While the window winds down, or waits for a cut-out, nothing replaces the document.
+    if (closing_ || awaitingCutout_) return false;
     recordResult(ResultApply);
     // "Save and Apply" has made sure the cut-out is the one of the marks.
     if (!askBeforeDiscard_) return true;
@@ -139,59 +139,99 @@ void ZtMainWindow::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-// ----- Save and Apply -----
+// ----- The cut-out of the current marks -----
 
-void ZtMainWindow::saveAndApplySlot() {
-    if (runMode() == StandaloneMode || closing_ || applying_ || !engineThread_) return;
-    imageView_->ensureTab(ImageView::Cutout, ImageView::Cutout);
-    askBeforeDiscard_ = false;
+bool ZtMainWindow::cutoutIsCurrent() const {
+    return engineThread_ && engineThread_->changeCount() == VardekThread::lastCutoutChangeCount();
+}
 
-    VardekCommand* finalCutout = nullptr;
-    if (engineThread_->changeCount() != VardekThread::lastCutoutChangeCount()) {
+void ZtMainWindow::withCurrentCutout(std::function<void()> then) {
+    VardekCommand* cutout = nullptr;
+    if (engineThread_ && !cutoutIsCurrent()) {
         // One already on its way after the last change is enough.
-        finalCutout = finalCutoutOnItsWay(engineThread_);
-        if (!finalCutout) {
-            finalCutout =
+        cutout = finalCutoutOnItsWay(engineThread_);
+        if (!cutout) {
+            cutout =
                 new VkCmdGenerateMask(GmModel::instance(), static_cast<const ImageRectF*>(nullptr));
-            engineThread_->submit(finalCutout, VardekThread::NotCancellable);
+            engineThread_->submit(cutout, VardekThread::NotCancellable);
         }
     }
-    if (!finalCutout) {
-        finishSaveAndApply();
+    if (!cutout) {
+        then();
         return;
     }
     // Nothing may change the marks until the cut-out is made.
-    applying_ = true;
+    awaitingCutout_ = true;
+    afterCutout_ = std::move(then);
+    awaitedCutout_ = cutout;
     setEnabled(false);
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    // Once the command is gone (finished, discarded or refused), and not from
-    // inside its destruction.
-    connect(
-        finalCutout, &QObject::destroyed, this, [this] { finishSaveAndApply(); },
-        Qt::QueuedConnection);
+    // Once the command is gone (finished, discarded or refused), not from
+    // inside its destruction, and the engine has nothing left to do (a file
+    // is written only then).
+    connect(cutout, &QObject::destroyed, this, &ZtMainWindow::cutoutWaitSlot, Qt::QueuedConnection);
+    connect(engineThread_, &VardekThread::queueEmptied, this, &ZtMainWindow::cutoutWaitSlot,
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
+}
+
+void ZtMainWindow::cutoutWaitSlot() {
+    if (!awaitingCutout_ || awaitedCutout_) return;
+    if (engineThread_ && (engineThread_->isBusy() || engineThread_->queuedCount() > 0)) return;
+    if (engineThread_)
+        disconnect(engineThread_, &VardekThread::queueEmptied, this, &ZtMainWindow::cutoutWaitSlot);
+    awaitingCutout_ = false;
+    QGuiApplication::restoreOverrideCursor();
+    setEnabled(true);
+    const std::function<void()> then = std::move(afterCutout_);
+    afterCutout_ = nullptr;
+    then();
+}
+
+// ----- Save and Apply -----
+
+void ZtMainWindow::saveAndApplySlot() {
+    if (runMode() == StandaloneMode || closing_ || awaitingCutout_ || !engineThread_) return;
+    imageView_->ensureTab(ImageView::Cutout, ImageView::Cutout);
+    askBeforeDiscard_ = false;
+    withCurrentCutout([this] { finishSaveAndApply(); });
 }
 
 void ZtMainWindow::finishSaveAndApply() {
-    if (applying_) {
-        applying_ = false;
-        QGuiApplication::restoreOverrideCursor();
-        setEnabled(true);
-    }
     // The working image holds the cut-out of the current marks only when the
     // last whole-image cut-out succeeded after the last change.
-    if (engineThread_ && engineThread_->changeCount() == VardekThread::lastCutoutChangeCount()) {
-        close();
+    if (!cutoutIsCurrent()) {
+        askBeforeDiscard_ = true;
+        logStream() << "Save and Apply: the final cut-out was not made" << endLogLine;
+        statusBar()->showMessage(tr("Nothing was applied: the cut-out could not be made", "[zt3]"));
+        promptService()->message(
+            this, PromptService::Kind::Warning, tr("Save and Apply", "[zt3]"),
+            tr("<p>The cut-out could not be made, so nothing was applied.</p><p>Your work is "
+               "still here: you can try again, or save it as a project.</p>",
+               "[zt3]"),
+            PromptService::Ok, PromptService::Ok);
         return;
     }
-    askBeforeDiscard_ = true;
-    logStream() << "Save and Apply: the final cut-out was not made" << endLogLine;
-    statusBar()->showMessage(tr("Nothing was applied: the cut-out could not be made", "[zt3]"));
-    promptService()->message(
-        this, PromptService::Kind::Warning, tr("Save and Apply", "[zt3]"),
-        tr("<p>The cut-out could not be made, so nothing was applied.</p><p>Your work is still "
-           "here: you can try again, or save it as a project.</p>",
-           "[zt3]"),
-        PromptService::Ok, PromptService::Ok);
+    // A control file's output is written while the work is still here: a
+    // folder that is missing, a file that may not be written or a full disk
+    // can be mended and the apply tried again. (A host reads its section
+    // only after the run, which hands it back then.)
+    QString error;
+    ZtApp* app = ZtApp::instance();
+    if (runMode() == ControlFileMode && app && !app->deliverResult(&error)) {
+        askBeforeDiscard_ = true;
+        recordResult(ResultUndecided);
+        statusBar()->showMessage(
+            tr("Nothing was applied: the cut-out could not be written", "[zt3]"));
+        promptService()->message(
+            this, PromptService::Kind::Warning, tr("Save and Apply", "[zt3]"),
+            tr("<p>The cut-out could not be written, so nothing was applied:</p><p>%1</p><p>Your "
+               "work is still here: you can try again, or save it as a project.</p>",
+               "[zt3]")
+                .arg(error.toHtmlEscaped()),
+            PromptService::Ok, PromptService::Ok);
+        return;
+    }
+    close();
 }
 
 // ----- Revert -----

@@ -67,14 +67,16 @@ protected:
         waitIdle();
     }
 
-    // A control file's run in `dir_`: the photograph in, "out.png" out.
-    void controlFileWindow() {
+    // A control file's run in `dir_`: the photograph in, `output` out.
+    void controlFileWindow(const QString& output = QStringLiteral("out.png")) {
         ASSERT_TRUE(dir_.isValid());
         ASSERT_TRUE(QFile::copy(testData("chelsea.png"), dir_.filePath("in.png")));
         QFile job(dir_.filePath("job.oztx"));
         ASSERT_TRUE(job.open(QIODevice::WriteOnly));
-        job.write("<job><image id='imageIn' src='in.png'/><image id='imageOut' src='out.png'/>"
-                  "</job>");
+        job.write(QStringLiteral("<job><image id='imageIn' src='in.png'/>"
+                                 "<image id='imageOut' src='%1'/></job>")
+                      .arg(output)
+                      .toUtf8());
         job.close();
         setCurrentControlFile(new GasPipe(job.fileName()));
         ASSERT_TRUE(currentControlFile()->load());
@@ -101,6 +103,23 @@ protected:
 
     bool closed() {
         return waitFor([this] { return window_.isNull(); }, 60000);
+    }
+
+    // Until the window no longer waits for a cut-out (or is gone).
+    bool cutoutAwaited() {
+        return waitFor([this] { return window_.isNull() || !window_->isAwaitingCutout(); }, 30000);
+    }
+
+    // The engine ran out of memory in a cut-out and the library was given
+    // up: what the engine's last commands would have done for this test's
+    // document is done by hand (the engine let go, no undo steps left), so
+    // that the next test starts clean.
+    void forgetDeadLibrary() {
+        closeWindow();
+        model()->setStatusImage(nullptr);
+        if (VkEngine* engine = model()->engine()) VkFinish(engine);
+        model()->setEngine(nullptr);
+        model()->setUndoCounts(0, 0);
     }
 
     // The run as the program runs it: `apply` ends with the window closing,
@@ -259,12 +278,12 @@ TEST_F(ZtMainWindowCloseTest, AFinalCutOutThatFailsWritesNothingAndKeepsTheWindo
     prompts().answer(PromptService::Ok); // "Internal Error"
     prompts().answer(PromptService::Ok); // nothing was applied
     window_->saveAndApplySlot();
-    EXPECT_TRUE(window_->isApplying());
+    EXPECT_TRUE(window_->isAwaitingCutout());
     EXPECT_FALSE(window_->isEnabled());
     EXPECT_FALSE(window_->askBeforeDiscard());
     // Meanwhile nothing replaces the document (a file the desktop opens, say).
     EXPECT_FALSE(window_->confirmDiscardChanges(QStringLiteral("Unsaved changes")));
-    ASSERT_TRUE(waitFor([this] { return !window_->isApplying(); }, 30000));
+    ASSERT_TRUE(waitFor([this] { return !window_->isAwaitingCutout(); }, 30000));
     // Nothing closes it afterwards either.
     EXPECT_FALSE(waitFor([this] { return window_.isNull(); }, 300));
     ASSERT_FALSE(window_.isNull());
@@ -275,15 +294,40 @@ TEST_F(ZtMainWindowCloseTest, AFinalCutOutThatFailsWritesNothingAndKeepsTheWindo
     EXPECT_EQ(prompts().asked().at(1).title, QStringLiteral("Save and Apply"));
     EXPECT_FALSE(QFile::exists(dir_.filePath("out.png")));
     EXPECT_NE(app_->resultCode(), ResultApply);
+    forgetDeadLibrary();
+}
 
-    // The library is dead: what the engine's last commands would have done
-    // for this test's document is done by hand (the engine let go, no undo
-    // steps left), so that the next test starts clean.
-    closeWindow();
-    model()->setStatusImage(nullptr);
-    if (VkEngine* engine = model()->engine()) VkFinish(engine);
-    model()->setEngine(nullptr);
-    model()->setUndoCounts(0, 0);
+TEST_F(ZtMainWindowCloseTest, AnOutputThatCannotBeWrittenKeepsTheWorkAndIsWrittenOnceItCan) {
+    controlFileWindow(QStringLiteral("missing/out.png"));
+    const QString output = dir_.filePath("missing/out.png");
+    paintKeepAndDelete();
+    prompts().answer(PromptService::Ok); // the output cannot be written
+    window_->saveAndApplySlot();
+    ASSERT_TRUE(cutoutAwaited());
+    // The window stays with the work, says where and why, and nothing is decided.
+    EXPECT_FALSE(waitFor([this] { return window_.isNull(); }, 300));
+    ASSERT_FALSE(window_.isNull());
+    EXPECT_TRUE(window_->isEnabled());
+    EXPECT_FALSE(window_->isClosing());
+    EXPECT_TRUE(window_->askBeforeDiscard());
+    EXPECT_EQ(app_->resultCode(), ResultUndecided);
+    ASSERT_EQ(prompts().asked().size(), 1);
+    const auto& warning = prompts().asked().first();
+    EXPECT_EQ(warning.title, QStringLiteral("Save and Apply"));
+    EXPECT_TRUE(warning.text.contains(output)) << warning.text.toStdString();
+    EXPECT_TRUE(warning.text.contains(QStringLiteral("No such file or directory")))
+        << warning.text.toStdString();
+
+    // The folder made, the apply tried again: written once, and the run ends well.
+    ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("missing")));
+    const int exitCode = runToTheEnd([this] { window_->saveAndApplySlot(); });
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(app_->resultCode(), ResultApply);
+    EXPECT_EQ(app_->resultWrites(), 2);
+    EXPECT_EQ(prompts().asked().size(), 1);
+    const QImage written(output);
+    ASSERT_FALSE(written.isNull());
+    EXPECT_EQ(alphasAlong(written, kDeleteFrom, kDeleteTo), QVector<int>(7, 0));
 }
 
 TEST_F(ZtMainWindowCloseTest, ClosingWhileANewImageWaitsForTheEngineAndKeepingTheWorkOpensIt) {

@@ -266,7 +266,7 @@ public:
     bool askBeforeDiscard() const { return askBeforeDiscard_; }
     // The close waits for the engine thread to wind down.
     bool isClosing() const { return closing_; }
-    // "Save and Apply" waits for the cut-out of the current marks.
+    // "Save and Apply", Save or Save As waits for the cut-out of the current marks.
     bool isAwaitingCutout() const { return awaitingCutout_; }
 
 signals:
@@ -300,6 +300,10 @@ public slots:
     void cleanDeleteSlot();
     void cleanComplexSlot();
     void cleanLastSelectionSlot();
+    // Save the cut-out of the current marks: when they changed since the
+    // last cut-out it is made first, and the save follows once it is made
+    // (answering false now); a cut-out that fails saves nothing and says so.
+    // True when the cut-out was saved at once.
     bool fileSaveSlot();
     bool fileSaveAsSlot();
     void invokePreferencesSlot();
@@ -448,6 +452,7 @@ private:
     void withCurrentCutout(std::function<void()> then);
     // The awaited cut-out is gone and the engine is idle: `then` runs.
     void cutoutWaitSlot();
+    bool saveCutout(bool (FileHandler::*save)());
     void finishSaveAndApply();
     void revertSelectionEnded(VardekCommand* command, bool finished);
     // Whether a host's or a control file's image may be replaced by one handed over.

@@ -1,7 +1,8 @@
 // When work may be lost and what the run tells its host: the one question
 // before work is thrown away (which records the run's result code), the
-// close that winds the engine down before the window goes, "Save and Apply",
-// the two revert commands and the images other parts hand over.
+// close that winds the engine down before the window goes, saving the
+// cut-out and "Save and Apply" (both make the cut-out of the current marks
+// first), the two revert commands and the images other parts hand over.
 #include "shell/zt_main_window.h"
 
 #include "engine_bridge/command_support.h"
@@ -13,6 +14,7 @@
 #include "files/named_image.h"
 #include "files/receiving/accept_image_drop.h"
 #include "model/gm_model.h"
+#include "model/gm_status_array.h"
 #include "shell/program_run.h"
 #include "shell/services/logger.h"
 #include "shell/services/prompt_service.h"
@@ -31,6 +33,8 @@ namespace {
 // Keep, delete and blend: what Revert Mask takes back to unassigned.
 constexpr int kAnyMark = 2 | 4 | 8;
 constexpr int kUnassigned = 1;
+// Keep and delete: without either there is no cut-out to make.
+constexpr int kKeepOrDelete = 2 | 4;
 
 void recordResult(int code) {
     if (ZtApp* app = ZtApp::instance()) app->setResultCode(code);
@@ -185,6 +189,41 @@ void ZtMainWindow::cutoutWaitSlot() {
     const std::function<void()> then = std::move(afterCutout_);
     afterCutout_ = nullptr;
     then();
+}
+
+// ----- Saving the cut-out -----
+
+bool ZtMainWindow::fileSaveSlot() {
+    return saveCutout(&FileHandler::fileSaveSlot);
+}
+
+bool ZtMainWindow::fileSaveAsSlot() {
+    return saveCutout(&FileHandler::fileSaveAsSlot);
+}
+
+bool ZtMainWindow::saveCutout(bool (FileHandler::*save)()) {
+    if (closing_ || awaitingCutout_) return false;
+    GmModel* model = GmModel::instance();
+    // Without keep or delete marks there is no cut-out to make: the working
+    // image is saved as it is.
+    const bool canCutOut = model->workingImage() && engineThread_ &&
+                           (model->statusArray()->statusesPresent() & kKeepOrDelete);
+    if (!canCutOut || cutoutIsCurrent()) return (fileHandler_->*save)();
+    withCurrentCutout([this, save] {
+        if (cutoutIsCurrent()) {
+            (fileHandler_->*save)();
+            return;
+        }
+        logStream() << "Save: the cut-out was not made" << endLogLine;
+        statusBar()->showMessage(tr("Nothing was saved: the cut-out could not be made", "[zt3]"));
+        promptService()->message(
+            this, PromptService::Kind::Warning, productName(),
+            tr("<p>The cut-out could not be made, so nothing was saved.</p><p>Your work is "
+               "still here: you can try again, or save it as a project.</p>",
+               "[zt3]"),
+            PromptService::Ok, PromptService::Ok);
+    });
+    return false;
 }
 
 // ----- Save and Apply -----

@@ -1,7 +1,8 @@
 // Closing the window: the question and the result code it records, the wait
 // for the engine thread, "Save and Apply" with its final cut-out (from a
-// control file, in process, to the output PNG), Revert Mask while a cut-out
-// is on its way, and images handed over while a host's image is open.
+// control file, in process, to the output PNG), Save with the cut-out of the
+// current marks, Revert Mask while a cut-out is on its way, and images handed
+// over while a host's image is open.
 #include "main_window_fixture.h"
 
 #include "engine_bridge/fake_command.h"
@@ -249,7 +250,9 @@ TEST_F(ZtMainWindowCloseTest, TheAnswerWhenTheWindowClosesIsTheRunsResultCode) {
     paint(MaskBrushTool::KeepExact, kKeepFrom, kKeepTo);
     ASSERT_TRUE(dir_.isValid());
     prompts().answerFileName(dir_.filePath("cat.png"), QStringLiteral("(*.png)"));
-    ASSERT_TRUE(window_->fileSaveAsSlot());
+    window_->fileSaveAsSlot();
+    ASSERT_TRUE(cutoutAwaited());
+    ASSERT_TRUE(QFile::exists(dir_.filePath("cat.png")));
     window_->close();
     EXPECT_TRUE(closed());
     EXPECT_EQ(prompts().asked().size(), 1); // the file name only
@@ -328,6 +331,57 @@ TEST_F(ZtMainWindowCloseTest, AnOutputThatCannotBeWrittenKeepsTheWorkAndIsWritte
     const QImage written(output);
     ASSERT_FALSE(written.isNull());
     EXPECT_EQ(alphasAlong(written, kDeleteFrom, kDeleteTo), QVector<int>(7, 0));
+}
+
+TEST_F(ZtMainWindowCloseTest, SaveWritesTheCutOutOfTheCurrentMarks) {
+    windowOn(StandaloneMode);
+    ASSERT_TRUE(dir_.isValid());
+    const QString file = dir_.filePath("cat.png");
+    // Strokes and no cut-out yet: Save As makes it before the name is asked.
+    paintKeepAndDelete();
+    prompts().answerFileName(file, QStringLiteral("(*.png)"));
+    window_->fileSaveAsSlot();
+    ASSERT_TRUE(cutoutAwaited());
+    QImage saved(file);
+    ASSERT_FALSE(saved.isNull());
+    EXPECT_EQ(alphasAlong(saved, kKeepFrom, kKeepTo), QVector<int>(7, 255));
+    EXPECT_EQ(alphasAlong(saved, kDeleteFrom, kDeleteTo), QVector<int>(7, 0));
+
+    // A stroke after that cut-out: Save writes the new one, not the stale one.
+    const QPointF middle = (kKeepFrom + kKeepTo) / 2;
+    paint(MaskBrushTool::DeleteExact, middle - QPointF(0, 40), middle + QPointF(0, 40));
+    window_->fileSaveSlot();
+    ASSERT_TRUE(cutoutAwaited());
+    saved = QImage(file);
+    ASSERT_FALSE(saved.isNull());
+    EXPECT_EQ(alphaAt(saved, middle), 0);
+    EXPECT_EQ(prompts().asked().size(), 1); // the file name only
+
+    // What was saved is the work: closing asks nothing.
+    window_->close();
+    EXPECT_TRUE(closed());
+    EXPECT_EQ(prompts().asked().size(), 1);
+    EXPECT_EQ(app_->resultCode(), ResultNothingToApply);
+}
+
+TEST_F(ZtMainWindowCloseTest, ACutOutThatFailsBeforeASaveSavesNothingAndSaysSo) {
+    windowOn(StandaloneMode);
+    paintKeepAndDelete();
+    vardek::fault::arm("generateMask.pass", vardek::fault::Kind::OutOfMemory);
+    prompts().answer(PromptService::Ok); // "Internal Error"
+    prompts().answer(PromptService::Ok); // nothing was saved
+    window_->fileSaveAsSlot();
+    ASSERT_TRUE(cutoutAwaited());
+    ASSERT_FALSE(window_.isNull());
+    EXPECT_TRUE(window_->isEnabled());
+    ASSERT_EQ(prompts().asked().size(), 2);
+    EXPECT_EQ(prompts().asked().at(0).title, QStringLiteral("Internal Error"));
+    EXPECT_EQ(prompts().asked().at(1).title, QStringLiteral("Zeltran 3"));
+    EXPECT_TRUE(prompts().asked().at(1).text.contains(QStringLiteral("nothing was saved")));
+    EXPECT_TRUE(QDir(dir_.path()).entryList(QDir::Files).isEmpty());
+    // Nothing counts as saved: closing would ask.
+    EXPECT_NE(window_->fileHandler()->cutoutSavedAt(), window_->engineThread()->changeCount());
+    forgetDeadLibrary();
 }
 
 TEST_F(ZtMainWindowCloseTest, ClosingWhileANewImageWaitsForTheEngineAndKeepingTheWorkOpensIt) {

@@ -181,6 +181,12 @@ int ZtApp::run() {
     return QApplication::exec();
 }
 
+bool ZtApp::deliverResult(QString* error) {
+    if (resultDelivered_) return true;
+    resultDelivered_ = writeResult(error);
+    return resultDelivered_;
+}
+
 void ZtApp::tearDown() noexcept {
     if (tornDown_) return;
     tornDown_ = true;

@@ -9,7 +9,9 @@
 //
 // Its subclass ZtAppStandAlone adds the images of the host bridge and the
 // control file. A run goes: construct, init, run, read the result code,
-// deliverResult when it is Apply, destroy (shell/program_run.h).
+// deliverResult when it is Apply, destroy (shell/program_run.h). A control
+// file's output is delivered earlier, by "Save and Apply" while the window is
+// still open, so that an output that cannot be written loses no work.
 #ifndef APP_SHELL_ZT_APP_H
 #define APP_SHELL_ZT_APP_H
 
@@ -71,9 +73,11 @@ public:
     int resultCode() const { return resultCode_; }
     void setResultCode(int code) { resultCode_ = code; }
 
-    // Hands an applied result back to whoever asked for it; false when that
-    // failed. Nothing to hand back here.
-    virtual bool deliverResult() { return true; }
+    // Hands an applied result back to whoever asked for it (writeResult),
+    // once: after that succeeded, later calls write nothing and answer true.
+    // False, with `error` saying where and why, when it failed; it may be
+    // tried again then.
+    bool deliverResult(QString* error = nullptr);
 
     // The user settings (user scope, fallbacks on); null before init.
     QSettings* settings() const { return settings_.get(); }
@@ -110,6 +114,9 @@ protected:
     void setArguments(const QStringList& arguments) { arguments_ = arguments; }
     // Lets the images of the document go; the subclass owns them.
     virtual void releaseDocument() {}
+    // Writes the result where it goes; false, with `error` set, when it
+    // could not. Nothing to write here.
+    virtual bool writeResult(QString* /*error*/) { return true; }
 
 private:
     void showSplash();
@@ -120,6 +127,7 @@ private:
     Logger logger_;
     int mode_ = StandaloneMode;
     int resultCode_ = ResultUndecided;
+    bool resultDelivered_ = false;
     bool tornDown_ = false;
     std::unique_ptr<ZtApplication> application_;
     std::unique_ptr<QSettings> settings_;

@@ -59,14 +59,15 @@ void ZtAppStandAlone::loadControlFileImages() {
         std::make_unique<ZtSourceImage>(controlFileImages_->resultView(), controlFileOutputPath());
 }
 
-bool ZtAppStandAlone::deliverResult() {
-    QString error;
+bool ZtAppStandAlone::writeResult(QString* error) {
+    QString why;
     bool delivered = true;
     if (mode() == HostBridgeMode)
-        delivered = bridge_ && bridge_->writeBack(&error);
+        delivered = bridge_ && bridge_->writeBack(&why);
     else if (mode() == ControlFileMode && controlFileImages_)
-        delivered = controlFileImages_->writeOutput(controlFileOutputPath(), &error);
-    if (!delivered) logStream() << "Result not delivered: " << error << endLogLine;
+        delivered = controlFileImages_->writeOutput(controlFileOutputPath(), &why);
+    if (!delivered) logStream() << "Result not delivered: " << why << endLogLine;
+    if (error) *error = why;
     return delivered;
 }
 

@@ -3,7 +3,7 @@
 // own (shell/host_bridge.h), from a control file the input and the result
 // (shell/control_file_images.h), and the document's two images over those
 // buffers. When the user applied, deliverResult() copies the result back to
-// the host or writes the output file.
+// the host or writes the output file (writeResult).
 #ifndef APP_SHELL_ZT_APP_STAND_ALONE_H
 #define APP_SHELL_ZT_APP_STAND_ALONE_H
 
@@ -31,12 +31,12 @@ public:
     ZtSourceImage* sourceImage() const override { return sourceImage_.get(); }
     ZtSourceImage* workingImage() const override { return workingImage_.get(); }
 
-    // The host bridge: copies the result into the host's result section.
-    // The control file: writes the output PNG. False when that failed.
-    bool deliverResult() override;
-
 protected:
     void releaseDocument() override;
+    // The host bridge: copies the result into the host's result section.
+    // The control file: writes the output PNG. False, with `error` set and
+    // logged, when that failed.
+    bool writeResult(QString* error) override;
 
 private:
     void loadHostImages();

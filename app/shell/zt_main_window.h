@@ -42,6 +42,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -265,8 +266,8 @@ public:
     bool askBeforeDiscard() const { return askBeforeDiscard_; }
     // The close waits for the engine thread to wind down.
     bool isClosing() const { return closing_; }
-    // "Save and Apply" waits for the final cut-out.
-    bool isApplying() const { return applying_; }
+    // "Save and Apply", Save or Save As waits for the cut-out of the current marks.
+    bool isAwaitingCutout() const { return awaitingCutout_; }
 
 signals:
     // The "Workspace Settings" dialog was accepted.
@@ -299,6 +300,10 @@ public slots:
     void cleanDeleteSlot();
     void cleanComplexSlot();
     void cleanLastSelectionSlot();
+    // Save the cut-out of the current marks: when they changed since the
+    // last cut-out it is made first, and the save follows once it is made
+    // (answering false now); a cut-out that fails saves nothing and says so.
+    // True when the cut-out was saved at once.
     bool fileSaveSlot();
     bool fileSaveAsSlot();
     void invokePreferencesSlot();
@@ -312,7 +317,9 @@ public slots:
     // ----- Documents and closing -----
     // A host's or control file's run: the final cut-out when the marks
     // changed since the last one, then the window closes and applies; when
-    // that cut-out fails the window stays and says so.
+    // that cut-out fails the window stays and says so. A control file's
+    // output is written before the window closes: when it cannot be, the
+    // window stays, says where and why, and nothing is decided.
     void saveAndApplySlot();
     // All marks back to unassigned; the cut-out becomes the photograph again
     // once the engine has done the marks.
@@ -436,6 +443,16 @@ private:
     void installKeyAndDocumentHooks();
     void removeKeyAndDocumentHooks();
     void passKeyToTool(QKeyEvent* event, bool press);
+    // Whether the working image holds the cut-out of the current marks.
+    bool cutoutIsCurrent() const;
+    // Makes the working image hold the cut-out of the current marks, then
+    // calls `then` (at once when it already does). Meanwhile the window is
+    // disabled and nothing replaces the document; `then` asks
+    // cutoutIsCurrent() whether the cut-out was made.
+    void withCurrentCutout(std::function<void()> then);
+    // The awaited cut-out is gone and the engine is idle: `then` runs.
+    void cutoutWaitSlot();
+    bool saveCutout(bool (FileHandler::*save)());
     void finishSaveAndApply();
     void revertSelectionEnded(VardekCommand* command, bool finished);
     // Whether a host's or a control file's image may be replaced by one handed over.
@@ -510,8 +527,11 @@ private:
     bool askBeforeDiscard_ = true;
     // The close has wound the document down and waits for the engine thread.
     bool closing_ = false;
-    // "Save and Apply" waits for the final cut-out (the window disabled).
-    bool applying_ = false;
+    // Waiting for the cut-out of the current marks (the window disabled),
+    // what runs once it is made (or not), and the command that makes it.
+    bool awaitingCutout_ = false;
+    std::function<void()> afterCutout_;
+    QPointer<VardekCommand> awaitedCutout_;
     // Revert Mask's selections on their way: the cut-out is reverted when one has run.
     QList<QPointer<VardekCommand>> pendingReverts_;
 };

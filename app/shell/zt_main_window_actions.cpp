@@ -524,14 +524,6 @@ void ZtMainWindow::cleanLastSelectionSlot() {
     GmModel::instance()->cleanLastSelection();
 }
 
-bool ZtMainWindow::fileSaveSlot() {
-    return fileHandler_->fileSaveSlot();
-}
-
-bool ZtMainWindow::fileSaveAsSlot() {
-    return fileHandler_->fileSaveAsSlot();
-}
-
 void ZtMainWindow::invokePreferencesSlot() {
     ZtAppPrefsDialog dialog(this);
     if (dialog.exec() == QDialog::Accepted) emit preferencesChanged();

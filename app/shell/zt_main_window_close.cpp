@@ -1,7 +1,8 @@
 // When work may be lost and what the run tells its host: the one question
 // before work is thrown away (which records the run's result code), the
-// close that winds the engine down before the window goes, "Save and Apply",
-// the two revert commands and the images other parts hand over.
+// close that winds the engine down before the window goes, saving the
+// cut-out and "Save and Apply" (both make the cut-out of the current marks
+// first), the two revert commands and the images other parts hand over.
 #include "shell/zt_main_window.h"
 
 #include "engine_bridge/command_support.h"
@@ -13,6 +14,7 @@
 #include "files/named_image.h"
 #include "files/receiving/accept_image_drop.h"
 #include "model/gm_model.h"
+#include "model/gm_status_array.h"
 #include "shell/program_run.h"
 #include "shell/services/logger.h"
 #include "shell/services/prompt_service.h"
@@ -31,6 +33,8 @@ namespace {
 // Keep, delete and blend: what Revert Mask takes back to unassigned.
 constexpr int kAnyMark = 2 | 4 | 8;
 constexpr int kUnassigned = 1;
+// Keep and delete: without either there is no cut-out to make.
+constexpr int kKeepOrDelete = 2 | 4;
 
 void recordResult(int code) {
     if (ZtApp* app = ZtApp::instance()) app->setResultCode(code);
@@ -56,8 +60,8 @@ VardekCommand* finalCutoutOnItsWay(const VardekThread* thread) {
 // ----- The question -----
 
 bool ZtMainWindow::confirmDiscardChanges(const QString& title) {
-    // While the window winds down, or waits to apply, nothing replaces the document.
-    if (closing_ || applying_) return false;
+    // While the window winds down, or waits for a cut-out, nothing replaces the document.
+    if (closing_ || awaitingCutout_) return false;
     recordResult(ResultApply);
     // "Save and Apply" has made sure the cut-out is the one of the marks.
     if (!askBeforeDiscard_) return true;
@@ -105,12 +109,15 @@ void ZtMainWindow::closeEvent(QCloseEvent* event) {
         closing_ = false;
         QGuiApplication::restoreOverrideCursor();
     } else {
-        // The shut-down commands must be able to go in.
-        if (thread && !thread->isOpen()) thread->setOpen(true);
+        // Asked while a new document waits for the engine to drain (the
+        // thread closed): the thread stays closed, so that the drain still
+        // ends in the closure the document waits for should the user keep it.
         if (!confirmDiscardChanges(tr("Unsaved changes", "[all]"))) {
             event->ignore();
             return;
         }
+        // The shut-down commands must be able to go in.
+        if (thread && !thread->isOpen()) thread->setOpen(true);
         statusBar()->showMessage(
             tr("Exiting %1 ...", "[all] %1 is the name of the product").arg(productName()));
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
@@ -136,59 +143,134 @@ void ZtMainWindow::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-// ----- Save and Apply -----
+// ----- The cut-out of the current marks -----
 
-void ZtMainWindow::saveAndApplySlot() {
-    if (runMode() == StandaloneMode || closing_ || applying_ || !engineThread_) return;
-    imageView_->ensureTab(ImageView::Cutout, ImageView::Cutout);
-    askBeforeDiscard_ = false;
+bool ZtMainWindow::cutoutIsCurrent() const {
+    return engineThread_ && engineThread_->changeCount() == VardekThread::lastCutoutChangeCount();
+}
 
-    VardekCommand* finalCutout = nullptr;
-    if (engineThread_->changeCount() != VardekThread::lastCutoutChangeCount()) {
+void ZtMainWindow::withCurrentCutout(std::function<void()> then) {
+    VardekCommand* cutout = nullptr;
+    if (engineThread_ && !cutoutIsCurrent()) {
         // One already on its way after the last change is enough.
-        finalCutout = finalCutoutOnItsWay(engineThread_);
-        if (!finalCutout) {
-            finalCutout =
+        cutout = finalCutoutOnItsWay(engineThread_);
+        if (!cutout) {
+            cutout =
                 new VkCmdGenerateMask(GmModel::instance(), static_cast<const ImageRectF*>(nullptr));
-            engineThread_->submit(finalCutout, VardekThread::NotCancellable);
+            engineThread_->submit(cutout, VardekThread::NotCancellable);
         }
     }
-    if (!finalCutout) {
-        finishSaveAndApply();
+    if (!cutout) {
+        then();
         return;
     }
     // Nothing may change the marks until the cut-out is made.
-    applying_ = true;
+    awaitingCutout_ = true;
+    afterCutout_ = std::move(then);
+    awaitedCutout_ = cutout;
     setEnabled(false);
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    // Once the command is gone (finished, discarded or refused), and not from
-    // inside its destruction.
-    connect(
-        finalCutout, &QObject::destroyed, this, [this] { finishSaveAndApply(); },
-        Qt::QueuedConnection);
+    // Once the command is gone (finished, discarded or refused), not from
+    // inside its destruction, and the engine has nothing left to do (a file
+    // is written only then).
+    connect(cutout, &QObject::destroyed, this, &ZtMainWindow::cutoutWaitSlot, Qt::QueuedConnection);
+    connect(engineThread_, &VardekThread::queueEmptied, this, &ZtMainWindow::cutoutWaitSlot,
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
+}
+
+void ZtMainWindow::cutoutWaitSlot() {
+    if (!awaitingCutout_ || awaitedCutout_) return;
+    if (engineThread_ && (engineThread_->isBusy() || engineThread_->queuedCount() > 0)) return;
+    if (engineThread_)
+        disconnect(engineThread_, &VardekThread::queueEmptied, this, &ZtMainWindow::cutoutWaitSlot);
+    awaitingCutout_ = false;
+    QGuiApplication::restoreOverrideCursor();
+    setEnabled(true);
+    const std::function<void()> then = std::move(afterCutout_);
+    afterCutout_ = nullptr;
+    then();
+}
+
+// ----- Saving the cut-out -----
+
+bool ZtMainWindow::fileSaveSlot() {
+    return saveCutout(&FileHandler::fileSaveSlot);
+}
+
+bool ZtMainWindow::fileSaveAsSlot() {
+    return saveCutout(&FileHandler::fileSaveAsSlot);
+}
+
+bool ZtMainWindow::saveCutout(bool (FileHandler::*save)()) {
+    if (closing_ || awaitingCutout_) return false;
+    GmModel* model = GmModel::instance();
+    // Without keep or delete marks there is no cut-out to make: the working
+    // image is saved as it is.
+    const bool canCutOut = model->workingImage() && engineThread_ &&
+                           (model->statusArray()->statusesPresent() & kKeepOrDelete);
+    if (!canCutOut || cutoutIsCurrent()) return (fileHandler_->*save)();
+    withCurrentCutout([this, save] {
+        if (cutoutIsCurrent()) {
+            (fileHandler_->*save)();
+            return;
+        }
+        logStream() << "Save: the cut-out was not made" << endLogLine;
+        statusBar()->showMessage(tr("Nothing was saved: the cut-out could not be made", "[zt3]"));
+        promptService()->message(
+            this, PromptService::Kind::Warning, productName(),
+            tr("<p>The cut-out could not be made, so nothing was saved.</p><p>Your work is "
+               "still here: you can try again, or save it as a project.</p>",
+               "[zt3]"),
+            PromptService::Ok, PromptService::Ok);
+    });
+    return false;
+}
+
+// ----- Save and Apply -----
+
+void ZtMainWindow::saveAndApplySlot() {
+    if (runMode() == StandaloneMode || closing_ || awaitingCutout_ || !engineThread_) return;
+    imageView_->ensureTab(ImageView::Cutout, ImageView::Cutout);
+    askBeforeDiscard_ = false;
+    withCurrentCutout([this] { finishSaveAndApply(); });
 }
 
 void ZtMainWindow::finishSaveAndApply() {
-    if (applying_) {
-        applying_ = false;
-        QGuiApplication::restoreOverrideCursor();
-        setEnabled(true);
-    }
     // The working image holds the cut-out of the current marks only when the
     // last whole-image cut-out succeeded after the last change.
-    if (engineThread_ && engineThread_->changeCount() == VardekThread::lastCutoutChangeCount()) {
-        close();
+    if (!cutoutIsCurrent()) {
+        askBeforeDiscard_ = true;
+        logStream() << "Save and Apply: the final cut-out was not made" << endLogLine;
+        statusBar()->showMessage(tr("Nothing was applied: the cut-out could not be made", "[zt3]"));
+        promptService()->message(
+            this, PromptService::Kind::Warning, tr("Save and Apply", "[zt3]"),
+            tr("<p>The cut-out could not be made, so nothing was applied.</p><p>Your work is "
+               "still here: you can try again, or save it as a project.</p>",
+               "[zt3]"),
+            PromptService::Ok, PromptService::Ok);
         return;
     }
-    askBeforeDiscard_ = true;
-    logStream() << "Save and Apply: the final cut-out was not made" << endLogLine;
-    statusBar()->showMessage(tr("Nothing was applied: the cut-out could not be made", "[zt3]"));
-    promptService()->message(
-        this, PromptService::Kind::Warning, tr("Save and Apply", "[zt3]"),
-        tr("<p>The cut-out could not be made, so nothing was applied.</p><p>Your work is still "
-           "here: you can try again, or save it as a project.</p>",
-           "[zt3]"),
-        PromptService::Ok, PromptService::Ok);
+    // A control file's output is written while the work is still here: a
+    // folder that is missing, a file that may not be written or a full disk
+    // can be mended and the apply tried again. (A host reads its section
+    // only after the run, which hands it back then.)
+    QString error;
+    ZtApp* app = ZtApp::instance();
+    if (runMode() == ControlFileMode && app && !app->deliverResult(&error)) {
+        askBeforeDiscard_ = true;
+        recordResult(ResultUndecided);
+        statusBar()->showMessage(
+            tr("Nothing was applied: the cut-out could not be written", "[zt3]"));
+        promptService()->message(
+            this, PromptService::Kind::Warning, tr("Save and Apply", "[zt3]"),
+            tr("<p>The cut-out could not be written, so nothing was applied:</p><p>%1</p><p>Your "
+               "work is still here: you can try again, or save it as a project.</p>",
+               "[zt3]")
+                .arg(error.toHtmlEscaped()),
+            PromptService::Ok, PromptService::Ok);
+        return;
+    }
+    close();
 }
 
 // ----- Revert -----

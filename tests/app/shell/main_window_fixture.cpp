@@ -68,8 +68,9 @@ bool TestApp::takeControlFileImages() {
     return true;
 }
 
-bool TestApp::deliverResult() {
-    return !controlFileImages_ || controlFileImages_->writeOutput(controlFileOutputPath());
+bool TestApp::writeResult(QString* error) {
+    ++resultWrites_;
+    return !controlFileImages_ || controlFileImages_->writeOutput(controlFileOutputPath(), error);
 }
 
 ZtSourceImage* TestApp::sourceImage() const {
@@ -127,6 +128,9 @@ void MainWindowFixture::closeWindow() {
     }
     delete window_.data();
     app_.reset();
+    // The last cut-out's change count was counted by this window's engine
+    // thread; the next window's thread counts from 0 again, and could meet it.
+    VardekThread::setLastCutoutChangeCount(0);
 }
 
 void MainWindowFixture::waitIdle() {

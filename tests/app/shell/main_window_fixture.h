@@ -37,8 +37,8 @@ public:
     // The current control file's input and a copy for the result, as the
     // program takes them; false when the input cannot be read.
     bool takeControlFileImages();
-    // With the control file's images: their result written to the output path.
-    bool deliverResult() override;
+    // How often the result was written (tried, whatever came of it).
+    int resultWrites() const { return resultWrites_; }
 
     ZtSourceImage* sourceImage() const override;
     ZtSourceImage* workingImage() const override;
@@ -48,6 +48,8 @@ public:
 
 protected:
     void releaseDocument() override;
+    // With the control file's images: their result written to the output path.
+    bool writeResult(QString* error) override;
 
 private:
     QImage pixels_;
@@ -56,6 +58,7 @@ private:
     std::unique_ptr<ZtSourceImage> source_;
     std::unique_ptr<ZtSourceImage> working_;
     mutable QString inputPathWhenAsked_;
+    int resultWrites_ = 0;
 };
 
 class MainWindowFixture : public ::testing::Test {

@@ -1,7 +1,8 @@
 // Closing the window: the question and the result code it records, the wait
 // for the engine thread, "Save and Apply" with its final cut-out (from a
-// control file, in process, to the output PNG), Revert Mask while a cut-out
-// is on its way, and images handed over while a host's image is open.
+// control file, in process, to the output PNG), Save with the cut-out of the
+// current marks, Revert Mask while a cut-out is on its way, and images handed
+// over while a host's image is open.
 #include "main_window_fixture.h"
 
 #include "engine_bridge/fake_command.h"
@@ -67,14 +68,16 @@ protected:
         waitIdle();
     }
 
-    // A control file's run in `dir_`: the photograph in, "out.png" out.
-    void controlFileWindow() {
+    // A control file's run in `dir_`: the photograph in, `output` out.
+    void controlFileWindow(const QString& output = QStringLiteral("out.png")) {
         ASSERT_TRUE(dir_.isValid());
         ASSERT_TRUE(QFile::copy(testData("chelsea.png"), dir_.filePath("in.png")));
         QFile job(dir_.filePath("job.oztx"));
         ASSERT_TRUE(job.open(QIODevice::WriteOnly));
-        job.write("<job><image id='imageIn' src='in.png'/><image id='imageOut' src='out.png'/>"
-                  "</job>");
+        job.write(QStringLiteral("<job><image id='imageIn' src='in.png'/>"
+                                 "<image id='imageOut' src='%1'/></job>")
+                      .arg(output)
+                      .toUtf8());
         job.close();
         setCurrentControlFile(new GasPipe(job.fileName()));
         ASSERT_TRUE(currentControlFile()->load());
@@ -101,6 +104,23 @@ protected:
 
     bool closed() {
         return waitFor([this] { return window_.isNull(); }, 60000);
+    }
+
+    // Until the window no longer waits for a cut-out (or is gone).
+    bool cutoutAwaited() {
+        return waitFor([this] { return window_.isNull() || !window_->isAwaitingCutout(); }, 30000);
+    }
+
+    // The engine ran out of memory in a cut-out and the library was given
+    // up: what the engine's last commands would have done for this test's
+    // document is done by hand (the engine let go, no undo steps left), so
+    // that the next test starts clean.
+    void forgetDeadLibrary() {
+        closeWindow();
+        model()->setStatusImage(nullptr);
+        if (VkEngine* engine = model()->engine()) VkFinish(engine);
+        model()->setEngine(nullptr);
+        model()->setUndoCounts(0, 0);
     }
 
     // The run as the program runs it: `apply` ends with the window closing,
@@ -230,7 +250,9 @@ TEST_F(ZtMainWindowCloseTest, TheAnswerWhenTheWindowClosesIsTheRunsResultCode) {
     paint(MaskBrushTool::KeepExact, kKeepFrom, kKeepTo);
     ASSERT_TRUE(dir_.isValid());
     prompts().answerFileName(dir_.filePath("cat.png"), QStringLiteral("(*.png)"));
-    ASSERT_TRUE(window_->fileSaveAsSlot());
+    window_->fileSaveAsSlot();
+    ASSERT_TRUE(cutoutAwaited());
+    ASSERT_TRUE(QFile::exists(dir_.filePath("cat.png")));
     window_->close();
     EXPECT_TRUE(closed());
     EXPECT_EQ(prompts().asked().size(), 1); // the file name only
@@ -292,12 +314,12 @@ TEST_F(ZtMainWindowCloseTest, AFinalCutOutThatFailsWritesNothingAndKeepsTheWindo
     prompts().answer(PromptService::Ok); // "Internal Error"
     prompts().answer(PromptService::Ok); // nothing was applied
     window_->saveAndApplySlot();
-    EXPECT_TRUE(window_->isApplying());
+    EXPECT_TRUE(window_->isAwaitingCutout());
     EXPECT_FALSE(window_->isEnabled());
     EXPECT_FALSE(window_->askBeforeDiscard());
     // Meanwhile nothing replaces the document (a file the desktop opens, say).
     EXPECT_FALSE(window_->confirmDiscardChanges(QStringLiteral("Unsaved changes")));
-    ASSERT_TRUE(waitFor([this] { return !window_->isApplying(); }, 30000));
+    ASSERT_TRUE(waitFor([this] { return !window_->isAwaitingCutout(); }, 30000));
     // Nothing closes it afterwards either.
     EXPECT_FALSE(waitFor([this] { return window_.isNull(); }, 300));
     ASSERT_FALSE(window_.isNull());
@@ -308,15 +330,117 @@ TEST_F(ZtMainWindowCloseTest, AFinalCutOutThatFailsWritesNothingAndKeepsTheWindo
     EXPECT_EQ(prompts().asked().at(1).title, QStringLiteral("Save and Apply"));
     EXPECT_FALSE(QFile::exists(dir_.filePath("out.png")));
     EXPECT_NE(app_->resultCode(), ResultApply);
+    forgetDeadLibrary();
+}
 
-    // The library is dead: what the engine's last commands would have done
-    // for this test's document is done by hand (the engine let go, no undo
-    // steps left), so that the next test starts clean.
-    closeWindow();
-    model()->setStatusImage(nullptr);
-    if (VkEngine* engine = model()->engine()) VkFinish(engine);
-    model()->setEngine(nullptr);
-    model()->setUndoCounts(0, 0);
+TEST_F(ZtMainWindowCloseTest, AnOutputThatCannotBeWrittenKeepsTheWorkAndIsWrittenOnceItCan) {
+    controlFileWindow(QStringLiteral("missing/out.png"));
+    const QString output = dir_.filePath("missing/out.png");
+    paintKeepAndDelete();
+    prompts().answer(PromptService::Ok); // the output cannot be written
+    window_->saveAndApplySlot();
+    ASSERT_TRUE(cutoutAwaited());
+    // The window stays with the work, says where and why, and nothing is decided.
+    EXPECT_FALSE(waitFor([this] { return window_.isNull(); }, 300));
+    ASSERT_FALSE(window_.isNull());
+    EXPECT_TRUE(window_->isEnabled());
+    EXPECT_FALSE(window_->isClosing());
+    EXPECT_TRUE(window_->askBeforeDiscard());
+    EXPECT_EQ(app_->resultCode(), ResultUndecided);
+    ASSERT_EQ(prompts().asked().size(), 1);
+    const auto& warning = prompts().asked().first();
+    EXPECT_EQ(warning.title, QStringLiteral("Save and Apply"));
+    EXPECT_TRUE(warning.text.contains(output)) << warning.text.toStdString();
+    EXPECT_TRUE(warning.text.contains(QStringLiteral("No such file or directory")))
+        << warning.text.toStdString();
+
+    // The folder made, the apply tried again: written once, and the run ends well.
+    ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("missing")));
+    const int exitCode = runToTheEnd([this] { window_->saveAndApplySlot(); });
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(app_->resultCode(), ResultApply);
+    EXPECT_EQ(app_->resultWrites(), 2);
+    EXPECT_EQ(prompts().asked().size(), 1);
+    const QImage written(output);
+    ASSERT_FALSE(written.isNull());
+    EXPECT_EQ(alphasAlong(written, kDeleteFrom, kDeleteTo), QVector<int>(7, 0));
+}
+
+TEST_F(ZtMainWindowCloseTest, SaveWritesTheCutOutOfTheCurrentMarks) {
+    windowOn(StandaloneMode);
+    ASSERT_TRUE(dir_.isValid());
+    const QString file = dir_.filePath("cat.png");
+    // Strokes and no cut-out yet: Save As makes it before the name is asked.
+    paintKeepAndDelete();
+    prompts().answerFileName(file, QStringLiteral("(*.png)"));
+    window_->fileSaveAsSlot();
+    ASSERT_TRUE(cutoutAwaited());
+    QImage saved(file);
+    ASSERT_FALSE(saved.isNull());
+    EXPECT_EQ(alphasAlong(saved, kKeepFrom, kKeepTo), QVector<int>(7, 255));
+    EXPECT_EQ(alphasAlong(saved, kDeleteFrom, kDeleteTo), QVector<int>(7, 0));
+
+    // A stroke after that cut-out: Save writes the new one, not the stale one.
+    const QPointF middle = (kKeepFrom + kKeepTo) / 2;
+    paint(MaskBrushTool::DeleteExact, middle - QPointF(0, 40), middle + QPointF(0, 40));
+    window_->fileSaveSlot();
+    ASSERT_TRUE(cutoutAwaited());
+    saved = QImage(file);
+    ASSERT_FALSE(saved.isNull());
+    EXPECT_EQ(alphaAt(saved, middle), 0);
+    EXPECT_EQ(prompts().asked().size(), 1); // the file name only
+
+    // What was saved is the work: closing asks nothing.
+    window_->close();
+    EXPECT_TRUE(closed());
+    EXPECT_EQ(prompts().asked().size(), 1);
+    EXPECT_EQ(app_->resultCode(), ResultNothingToApply);
+}
+
+TEST_F(ZtMainWindowCloseTest, ACutOutThatFailsBeforeASaveSavesNothingAndSaysSo) {
+    windowOn(StandaloneMode);
+    paintKeepAndDelete();
+    vardek::fault::arm("generateMask.pass", vardek::fault::Kind::OutOfMemory);
+    prompts().answer(PromptService::Ok); // "Internal Error"
+    prompts().answer(PromptService::Ok); // nothing was saved
+    window_->fileSaveAsSlot();
+    ASSERT_TRUE(cutoutAwaited());
+    ASSERT_FALSE(window_.isNull());
+    EXPECT_TRUE(window_->isEnabled());
+    ASSERT_EQ(prompts().asked().size(), 2);
+    EXPECT_EQ(prompts().asked().at(0).title, QStringLiteral("Internal Error"));
+    EXPECT_EQ(prompts().asked().at(1).title, QStringLiteral("Zeltran 3"));
+    EXPECT_TRUE(prompts().asked().at(1).text.contains(QStringLiteral("nothing was saved")));
+    EXPECT_TRUE(QDir(dir_.path()).entryList(QDir::Files).isEmpty());
+    // Nothing counts as saved: closing would ask.
+    EXPECT_NE(window_->fileHandler()->cutoutSavedAt(), window_->engineThread()->changeCount());
+    forgetDeadLibrary();
+}
+
+TEST_F(ZtMainWindowCloseTest, ClosingWhileANewImageWaitsForTheEngineAndKeepingTheWorkOpensIt) {
+    windowOn(StandaloneMode);
+    paint(MaskBrushTool::KeepExact, kKeepFrom, kKeepTo);
+    holdEngine();
+    // The new image waits for the engine to drain, the window busy meanwhile.
+    window_->fileHandler()->loadImage(testData("flat_grey_200x150.png"));
+    ASSERT_FALSE(window_->engineThread()->isOpen());
+    EXPECT_FALSE(window_->isEnabled());
+
+    prompts().answer(PromptService::Cancel);
+    EXPECT_FALSE(window_->close());
+    ASSERT_FALSE(window_.isNull());
+    EXPECT_EQ(prompts().asked().size(), 1);
+    EXPECT_FALSE(window_->isClosing());
+
+    // The drain ends: the new image opens and the window is given back.
+    gate_.open();
+    ASSERT_TRUE(waitFor([this] { return window_->isEnabled(); }, 30000));
+    ASSERT_TRUE(analysed());
+    waitIdle();
+    ASSERT_NE(model()->sourceImage(), nullptr);
+    EXPECT_EQ(model()->sourceImage()->width(), 200);
+    EXPECT_TRUE(window_->engineThread()->isOpen());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(ZtMainWindowCloseTest, RightAfterCreateCutOutSaveAndApplyQueuesNoSecondCutOut) {

@@ -452,7 +452,8 @@ private:
     void withCurrentCutout(std::function<void()> then);
     // The awaited cut-out is gone and the engine is idle: `then` runs.
     void cutoutWaitSlot();
-    bool saveCutout(bool (FileHandler::*save)());
+    // Save (or, `asNewFile`, Save As) the cut-out of the current marks.
+    bool saveCutout(bool asNewFile);
     void finishSaveAndApply();
     void revertSelectionEnded(VardekCommand* command, bool finished);
     // Whether a host's or a control file's image may be replaced by one handed over.

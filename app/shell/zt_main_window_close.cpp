@@ -194,24 +194,27 @@ void ZtMainWindow::cutoutWaitSlot() {
 // ----- Saving the cut-out -----
 
 bool ZtMainWindow::fileSaveSlot() {
-    return saveCutout(&FileHandler::fileSaveSlot);
+    return saveCutout(false);
 }
 
 bool ZtMainWindow::fileSaveAsSlot() {
-    return saveCutout(&FileHandler::fileSaveAsSlot);
+    return saveCutout(true);
 }
 
-bool ZtMainWindow::saveCutout(bool (FileHandler::*save)()) {
+bool ZtMainWindow::saveCutout(bool asNewFile) {
     if (closing_ || awaitingCutout_) return false;
+    const auto save = [this, asNewFile] {
+        return asNewFile ? fileHandler_->fileSaveAsSlot() : fileHandler_->fileSaveSlot();
+    };
     GmModel* model = GmModel::instance();
     // Without keep or delete marks there is no cut-out to make: the working
     // image is saved as it is.
     const bool canCutOut = model->workingImage() && engineThread_ &&
                            (model->statusArray()->statusesPresent() & kKeepOrDelete);
-    if (!canCutOut || cutoutIsCurrent()) return (fileHandler_->*save)();
+    if (!canCutOut || cutoutIsCurrent()) return save();
     withCurrentCutout([this, save] {
         if (cutoutIsCurrent()) {
-            (fileHandler_->*save)();
+            save();
             return;
         }
         logStream() << "Save: the cut-out was not made" << endLogLine;

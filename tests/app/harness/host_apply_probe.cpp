@@ -8,6 +8,7 @@
 //   host_apply_probe --gp RESULT SOURCE WIDTH HEIGHT BITS ORDER NAME
 // Exits with the program's exit code; 3 when the image was never analysed.
 #include "harness_support.h"
+#include "../support/sanitizer_defaults.h"
 
 #include "files/zt_source_image.h"
 #include "model/gm_model.h"
@@ -55,20 +56,6 @@ void paintAndApply(ZtMainWindow* window) {
 }
 
 } // namespace
-
-#if defined(__SANITIZE_ADDRESS__)
-// As in the application tests: Qt 5's offscreen platform plugin never frees
-// its screen, and only full allocation stacks through Qt show where a block
-// came from. Nothing of ours may ever be listed here.
-extern "C" {
-const char* __asan_default_options() {
-    return "fast_unwind_on_malloc=0";
-}
-const char* __lsan_default_suppressions() {
-    return "leak:libqoffscreen.so\n";
-}
-}
-#endif
 
 int main(int argc, char** argv) {
     try {

@@ -8,7 +8,7 @@
 //   host_apply_probe --gp RESULT SOURCE WIDTH HEIGHT BITS ORDER NAME
 // Exits with the program's exit code; 3 when the image was never analysed.
 #include "harness_support.h"
-#include "../support/sanitizer_defaults.h"
+#include "support/sanitizer_defaults.h"
 
 #include "files/zt_source_image.h"
 #include "model/gm_model.h"

@@ -228,57 +228,54 @@ bool tileFits(uint32_t tile, uint32_t side) {
     return tile <= std::max<uint32_t>((side + 15) / 16 * 16, kMaxTileSide);
 }
 
-template <typename Sample>
-ImageReadResult readStrips(TIFF* tiff, int samplesPerPixel, const PixelView<Sample>& view,
-                           const Messages& messages) {
-    const tmsize_t lineBytes = TIFFScanlineSize(tiff);
-    if (lineBytes < tmsize_t(view.width) * samplesPerPixel * tmsize_t(sizeof(Sample)))
-        return ImageReadResult::failure(ImageReadResult::Failed,
-                                        QStringLiteral("Unexpected scan line size"));
-    std::vector<Sample> line(std::size_t(lineBytes) / sizeof(Sample) + 1);
-    for (int y = 0; y < view.height; ++y) {
-        if (TIFFReadScanline(tiff, line.data(), uint32_t(y), 0) < 0)
-            return ImageReadResult::failure(ImageReadResult::Failed,
-                                            errorText(messages, "Read error"));
-        toStoreOrder(line.data(), samplesPerPixel, view.width, view.row(y));
-    }
-    return ImageReadResult::success();
+ImageReadResult failed(const QString& text) {
+    return ImageReadResult::failure(ImageReadResult::Failed, text);
 }
 
-template <typename Sample>
-ImageReadResult readTiles(TIFF* tiff, int samplesPerPixel, const PixelView<Sample>& view,
-                          const Messages& messages) {
+// Reads the rows of a picture stored pixel after pixel, in strips or tiles,
+// top row first as stored, and hands each stretch of a row to
+// `take(row, y, x, columns)`: `row` holds `columns` pixels of `pixelBits` bits
+// from column `x` on, the first at the highest bit of its first byte. The
+// buffer is of `Word`s, so that 16-bit samples lie aligned.
+template <typename Word, typename Take>
+ImageReadResult readRows(TIFF* tiff, uint32_t width, uint32_t height, quint64 pixelBits,
+                         const Messages& messages, Take take) {
+    const auto bytesFor = [pixelBits](quint64 pixels) { return (pixels * pixelBits + 7) / 8; };
+    if (!TIFFIsTiled(tiff)) {
+        const tmsize_t lineBytes = TIFFScanlineSize(tiff);
+        if (lineBytes <= 0 || quint64(lineBytes) < bytesFor(width))
+            return failed(QStringLiteral("Unexpected scan line size"));
+        std::vector<Word> line(std::size_t(lineBytes) / sizeof(Word) + 1);
+        for (uint32_t y = 0; y < height; ++y) {
+            if (TIFFReadScanline(tiff, line.data(), y, 0) < 0)
+                return failed(errorText(messages, "Read error"));
+            take(line.data(), y, uint32_t(0), width);
+        }
+        return ImageReadResult::success();
+    }
     uint32_t tileWidth = 0, tileHeight = 0;
     TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth);
     TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tileHeight);
     const tmsize_t tileBytes = TIFFTileSize(tiff);
-    if (tileWidth == 0 || tileHeight == 0 || !tileFits(tileWidth, uint32_t(view.width)) ||
-        !tileFits(tileHeight, uint32_t(view.height)) ||
-        tileBytes < tmsize_t(tileWidth) * tileHeight * samplesPerPixel * tmsize_t(sizeof(Sample)))
-        return ImageReadResult::failure(ImageReadResult::Failed,
-                                        QStringLiteral("Unexpected tile size"));
-    std::vector<Sample> tile(std::size_t(tileBytes) / sizeof(Sample) + 1);
-    const uint32_t width = uint32_t(view.width), height = uint32_t(view.height);
+    const tmsize_t rowBytes = TIFFTileRowSize(tiff);
+    if (tileWidth == 0 || tileHeight == 0 || !tileFits(tileWidth, width) ||
+        !tileFits(tileHeight, height) || rowBytes <= 0 || quint64(rowBytes) < bytesFor(tileWidth) ||
+        rowBytes % tmsize_t(sizeof(Word)) != 0 || tileBytes <= 0 ||
+        quint64(tileBytes) < quint64(rowBytes) * tileHeight)
+        return failed(QStringLiteral("Unexpected tile size"));
+    std::vector<Word> tile(std::size_t(tileBytes) / sizeof(Word) + 1);
+    const std::size_t rowWords = std::size_t(rowBytes) / sizeof(Word);
     for (uint32_t y0 = 0; y0 < height; y0 += tileHeight) {
         for (uint32_t x0 = 0; x0 < width; x0 += tileWidth) {
             if (TIFFReadTile(tiff, tile.data(), x0, y0, 0, 0) < 0)
-                return ImageReadResult::failure(ImageReadResult::Failed,
-                                                errorText(messages, "Read error"));
+                return failed(errorText(messages, "Read error"));
             const uint32_t rows = std::min(tileHeight, height - y0);
             const uint32_t columns = std::min(tileWidth, width - x0);
             for (uint32_t r = 0; r < rows; ++r)
-                toStoreOrder(tile.data() + std::size_t(r) * tileWidth * samplesPerPixel,
-                             samplesPerPixel, int(columns), view.row(int(y0 + r)) + 4 * x0);
+                take(tile.data() + r * rowWords, y0 + r, x0, columns);
         }
     }
     return ImageReadResult::success();
-}
-
-template <typename Sample>
-ImageReadResult readContiguous(TIFF* tiff, int samplesPerPixel, const PixelView<Sample>& view,
-                               const Messages& messages) {
-    return TIFFIsTiled(tiff) ? readTiles(tiff, samplesPerPixel, view, messages)
-                             : readStrips(tiff, samplesPerPixel, view, messages);
 }
 
 // Written into a temporary file beside the target, which replaces the target
@@ -383,24 +380,179 @@ QString pictureProblem(TIFF* tiff, const Header& header, quint64 fileSize, quint
     return storageProblem(tiff, fileSize, leastRawBytes);
 }
 
-ImageReadResult failed(const QString& text) {
-    return ImageReadResult::failure(ImageReadResult::Failed, text);
+// Grey (black or white at zero), palette and RGB pictures of unsigned samples
+// of 1, 2, 4, 8 or 16 bits, stored pixel after pixel, with or without one
+// extra sample declared as alpha, are read here sample by sample: libtiff's
+// RGBA interface would give the colours of some of them premultiplied (RGB)
+// and of others not (grey), and drop the alpha of others (palette, 16-bit
+// grey).
+class SampleLayout {
+public:
+    // Takes the picture's layout; false for a kind not read here, which is
+    // left to the RGBA interface.
+    bool take(TIFF* tiff, const Header& header) {
+        if (header.sampleFormat != SAMPLEFORMAT_UINT || header.planar != PLANARCONFIG_CONTIG)
+            return false;
+        bits_ = header.bits;
+        if (bits_ != 1 && bits_ != 2 && bits_ != 4 && bits_ != 8 && bits_ != 16) return false;
+        switch (header.photometric) {
+        case PHOTOMETRIC_MINISWHITE:
+            whiteIsZero_ = true;
+            Q_FALLTHROUGH();
+        case PHOTOMETRIC_MINISBLACK:
+            colours_ = 1;
+            break;
+        case PHOTOMETRIC_PALETTE:
+            if (bits_ > 8 || !takePalette(tiff)) return false;
+            colours_ = 1;
+            break;
+        case PHOTOMETRIC_RGB:
+            colours_ = 3;
+            break;
+        default:
+            return false;
+        }
+        samplesPerPixel_ = header.samplesPerPixel;
+        if (samplesPerPixel_ == colours_) return true;
+        uint16_t count = 0;
+        uint16_t* kinds = nullptr;
+        if (samplesPerPixel_ != colours_ + 1 ||
+            !TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &count, &kinds) || count != 1)
+            return false;
+        // An extra sample of unspecified meaning is taken as a plain alpha,
+        // as the 16-bit reader takes it. A palette's colours are never
+        // multiplied by alpha: its alpha is taken as it is.
+        alpha_ = true;
+        premultiplied_ = kinds[0] == EXTRASAMPLE_ASSOCALPHA;
+        return true;
+    }
+
+    int pixelBits() const { return samplesPerPixel_ * bits_; }
+
+    // Turns `columns` pixels of `row` into straight ARGB.
+    void decode(const uchar* row, uint32_t columns, QRgb* out) const {
+        switch (bits_) {
+        case 1:
+            return decodeAs<1>(row, columns, out);
+        case 2:
+            return decodeAs<2>(row, columns, out);
+        case 4:
+            return decodeAs<4>(row, columns, out);
+        case 8:
+            return decodeAs<8>(row, columns, out);
+        default:
+            return decodeAs<16>(row, columns, out);
+        }
+    }
+
+private:
+    // The colour map, at 8 bits. libtiff takes a map with no entry above 255
+    // for one of 8-bit entries, as some old writers stored them; so does this
+    // reader. libtiff keeps a map only with one entry for each value of the
+    // picture's bits per sample.
+    bool takePalette(TIFF* tiff) {
+        uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+        if (!TIFFGetField(tiff, TIFFTAG_COLORMAP, &red, &green, &blue)) return false;
+        const int entries = 1 << bits_;
+        bool eightBit = true;
+        for (int i = 0; i < entries && eightBit; ++i)
+            eightBit = red[i] < 256 && green[i] < 256 && blue[i] < 256;
+        auto level = [eightBit](uint16_t v) {
+            return eightBit ? int(v) : (v * 255 + 32767) / 65535;
+        };
+        palette_.resize(std::size_t(entries));
+        for (int i = 0; i < entries; ++i)
+            palette_[std::size_t(i)] = qRgb(level(red[i]), level(green[i]), level(blue[i]));
+        return true;
+    }
+
+    // Sample `index` of a row of `Bits`-bit samples (16-bit ones in machine order).
+    template <int Bits> static uint32_t sampleAt(const uchar* row, quint64 index) {
+        if (Bits == 8) return row[index];
+        if (Bits == 16) {
+            uint16_t value;
+            std::memcpy(&value, row + 2 * index, 2);
+            return value;
+        }
+        const quint64 bit = index * Bits;
+        return (row[bit / 8] >> (8 - Bits - bit % 8)) & ((1u << Bits) - 1);
+    }
+
+    template <int Bits> void decodeAs(const uchar* row, uint32_t columns, QRgb* out) const {
+        constexpr uint32_t top = (1u << Bits) - 1;
+        const auto toByte = [](uint32_t v) { return int((v * 255u + top / 2) / top); };
+        quint64 sample = 0;
+        for (uint32_t x = 0; x < columns; ++x, sample += quint64(samplesPerPixel_)) {
+            const uint32_t alpha = alpha_ ? sampleAt<Bits>(row, sample + quint64(colours_)) : top;
+            if (!palette_.empty()) {
+                out[x] = (palette_[sampleAt<Bits>(row, sample)] & 0xffffffu) | QRgb(toByte(alpha))
+                                                                                   << 24;
+                continue;
+            }
+            uint32_t level[3] = {};
+            for (int c = 0; c < colours_; ++c) {
+                uint32_t v = sampleAt<Bits>(row, sample + quint64(c));
+                // Stored multiplied by alpha: the straight value, rounded.
+                if (premultiplied_)
+                    v = alpha == 0 ? 0 : std::min(top, (v * top + alpha / 2) / alpha);
+                level[c] = whiteIsZero_ ? top - v : v;
+            }
+            if (colours_ == 1) level[1] = level[2] = level[0];
+            out[x] = qRgba(toByte(level[0]), toByte(level[1]), toByte(level[2]), toByte(alpha));
+        }
+    }
+
+    int bits_ = 0;
+    int colours_ = 0; // 1 for grey or a palette index, 3 for RGB
+    int samplesPerPixel_ = 0;
+    bool alpha_ = false;
+    bool premultiplied_ = false; // the colours are stored multiplied by alpha
+    bool whiteIsZero_ = false;
+    std::vector<QRgb> palette_; // the colour of each index, for a palette picture
+};
+
+ImageReadResult readBySample(TIFF* tiff, const Header& header, const SampleLayout& layout,
+                             const Messages& messages, QImage* image) {
+    QImage read(int(header.width), int(header.height), QImage::Format_ARGB32);
+    if (read.isNull()) throw std::bad_alloc();
+    uchar* const pixels = read.bits();
+    const qsizetype rowBytes = read.bytesPerLine();
+    const ImageReadResult result = readRows<uchar>(
+        tiff, header.width, header.height, quint64(layout.pixelBits()), messages,
+        [&](const uchar* row, uint32_t y, uint32_t x, uint32_t columns) {
+            layout.decode(row, columns, reinterpret_cast<QRgb*>(pixels + y * rowBytes) + x);
+        });
+    if (result.ok()) *image = std::move(read);
+    return result;
 }
 
-// Any other picture libtiff's RGBA interface takes (grey, palette, bilevel,
-// CMYK, YCbCr, planes, associated alpha, 1 to 16 bits a sample), at 8 bits
-// with premultiplied alpha, top row first.
+// Any other picture libtiff's RGBA interface takes (CMYK, YCbCr, separate
+// planes, more than one extra sample, ...), at 8 bits, top row first as
+// stored. For these libtiff premultiplies straight alpha and keeps
+// associated alpha as it is, so the result is premultiplied throughout.
 ImageReadResult readThroughRgba(TIFF* tiff, const Header& header, const Messages& messages,
                                 QImage* image) {
     char why[1024] = {};
     if (!TIFFRGBAImageOK(tiff, why))
         return failed(header.kind() + QStringLiteral(": ") + QString::fromLocal8Bit(why));
+    struct Reading {
+        TIFFRGBAImage image{};
+        bool begun = false;
+        ~Reading() {
+            if (begun) TIFFRGBAImageEnd(&image);
+        }
+    } reading;
+    reading.begun = TIFFRGBAImageBegin(&reading.image, tiff, 1, why) != 0;
+    if (!reading.begun)
+        return failed(header.kind() + QStringLiteral(": ") + QString::fromLocal8Bit(why));
+    // Asked for the orientation the file has, libtiff neither flips nor
+    // turns the rows: every picture opens as stored, whatever that tag says.
+    reading.image.req_orientation = reading.image.orientation;
     QImage read(int(header.width), int(header.height), QImage::Format_RGBA8888_Premultiplied);
     if (read.isNull()) throw std::bad_alloc();
     // One word a pixel, red in its lowest byte: rows of exactly the width.
     auto* raster = reinterpret_cast<uint32_t*>(read.bits());
-    if (!TIFFReadRGBAImageOriented(tiff, header.width, header.height, raster, ORIENTATION_TOPLEFT,
-                                   1))
+    if (!TIFFRGBAImageGet(&reading.image, raster, header.width, header.height))
         return failed(errorText(messages, "Read error"));
     if (Q_BYTE_ORDER == Q_BIG_ENDIAN) {
         for (qsizetype i = 0, n = qsizetype(header.width) * header.height; i < n; ++i)
@@ -434,8 +586,13 @@ ImageReadResult readRgb16(const QString& fileName, PixelStore16& pixels) {
                        quint64(header.width) * header.height * header.samplesPerPixel * 2);
     if (!problem.isEmpty()) return failed(problem);
     pixels.allocate(int(header.width), int(header.height));
-    const ImageReadResult result =
-        readContiguous(tiff.get(), header.samplesPerPixel, pixels.view(), messages);
+    const PixelView16 view = pixels.view();
+    const int samplesPerPixel = header.samplesPerPixel;
+    const ImageReadResult result = readRows<quint16>(
+        tiff.get(), header.width, header.height, quint64(samplesPerPixel) * 16, messages,
+        [&](const quint16* row, uint32_t y, uint32_t x, uint32_t columns) {
+            toStoreOrder(row, samplesPerPixel, int(columns), view.row(int(y)) + 4 * x);
+        });
     if (!result.ok()) pixels.clear();
     return result;
 }
@@ -458,27 +615,16 @@ ImageReadResult readImage(const uchar* data, std::size_t size, QImage* image) {
     Tiff tiff = openMemory(&file, &messages);
     if (!tiff) return failed(errorText(messages, "tiff_reader: fail to open file"));
     const Header header(tiff.get());
-    const bool rgb8 = header.isContiguousRgb(tiff.get(), 8);
+    SampleLayout layout;
+    const bool bySample = layout.take(tiff.get(), header);
     // The fewest bytes any kind of picture of this size and depth unpacks to.
+    const quint64 pixels = quint64(header.width) * header.height;
     const quint64 leastRawBytes =
-        rgb8 ? quint64(header.width) * header.height * header.samplesPerPixel
-             : quint64(header.width) * header.height * header.bits / 8;
+        bySample ? pixels * quint64(layout.pixelBits()) / 8 : pixels * header.bits / 8;
     const QString problem = pictureProblem(tiff.get(), header, quint64(size), leastRawBytes);
     if (!problem.isEmpty()) return failed(problem);
-    if (!rgb8) return readThroughRgba(tiff.get(), header, messages, image);
-
-    // The commonest kind, read as it is: straight alpha stays straight.
-    QImage read(int(header.width), int(header.height), QImage::Format_ARGB32);
-    if (read.isNull()) throw std::bad_alloc();
-    PixelView8 view;
-    view.width = read.width();
-    view.height = read.height();
-    view.pixels = read.bits();
-    view.rowBytes = int(read.bytesPerLine());
-    const ImageReadResult result =
-        readContiguous(tiff.get(), header.samplesPerPixel, view, messages);
-    if (result.ok()) *image = std::move(read);
-    return result;
+    return bySample ? readBySample(tiff.get(), header, layout, messages, image)
+                    : readThroughRgba(tiff.get(), header, messages, image);
 }
 
 bool write(const QString& fileName, const PixelView8& pixels, QString* error) {

@@ -23,9 +23,10 @@ namespace tiff_io {
 
 // Reads a TIFF of photometric interpretation RGB with 16 unsigned bits per
 // sample, in strips or tiles, with three samples a pixel (alpha 65535) or a
-// fourth that is unassociated or unspecified alpha. Other 16-bit RGB layouts
-// and every other TIFF are WrongKind; a file that cannot be opened as TIFF
-// is Unrecognised with the text "tiff_reader: fail to open file". Failed, and
+// fourth that is unassociated or unspecified alpha, its rows as stored
+// whatever its orientation tag says. Other 16-bit RGB layouts and every
+// other TIFF are WrongKind; a file that cannot be opened as TIFF is
+// Unrecognised with the text "tiff_reader: fail to open file". Failed, and
 // nothing allocated for the pixels, when a 16-bit RGB file has fewer than
 // three samples a pixel, its picture is beyond the pixel limit
 // (files/image_limits.h), its strips or tiles lie outside the file or
@@ -36,14 +37,17 @@ ImageReadResult readRgb16(const QString& fileName, PixelStore16& pixels);
 // Whether `data` begins as a TIFF file does (either byte order, classic or big).
 bool isTiff(const uchar* data, std::size_t size);
 
-// Reads the first picture of the TIFF file in `data` at 8 bits a channel:
-// 8-bit RGB with or without a plain alpha as it is (QImage::Format_ARGB32),
-// any other kind libtiff can turn into RGBA (grey, palette, bilevel, CMYK,
-// YCbCr, planes, associated alpha, 16-bit samples) with premultiplied alpha.
-// Data that is no TIFF is Unrecognised. Failed, with nothing allocated for
-// the pixels, on the same checks as readRgb16 (the pixel limit, strips and
-// tiles that cannot hold the picture) and when the pixels cannot be read.
-// `image` is set only when the result is Ok.
+// Reads the first picture of the TIFF file in `data` at 8 bits a channel, its
+// rows as stored whatever its orientation tag says. Grey, palette, bilevel
+// and RGB pictures of 1, 2, 4, 8 or 16 bits a sample stored pixel after
+// pixel, with or without an alpha sample, come as QImage::Format_ARGB32 with
+// the colours and alpha they store (straight alpha as it is, associated
+// alpha divided out); any other kind libtiff can turn into RGBA (CMYK,
+// YCbCr, separate planes, ...) with premultiplied alpha. Data that is no
+// TIFF is Unrecognised. Failed, with nothing allocated for the pixels, on
+// the same checks as readRgb16 (the pixel limit, strips and tiles that
+// cannot hold the picture) and when the pixels cannot be read. `image` is
+// set only when the result is Ok.
 ImageReadResult readImage(const uchar* data, std::size_t size, QImage* image);
 
 // Writes the view as an RGB TIFF with unassociated alpha, four samples of 8 or

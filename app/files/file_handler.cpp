@@ -3,6 +3,7 @@
 #include "engine_bridge/vardek_thread.h"
 #include "engine_bridge/vk_cmd_begin_session.h"
 #include "engine_bridge/vk_cmd_init.h"
+#include "files/descriptor_writer.h"
 #include "files/main_window_hooks.h"
 #include "files/named_image.h"
 #include "files/project_file.h"
@@ -22,6 +23,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QPainter>
 #include <QSaveFile>
 #include <QSettings>
@@ -111,12 +113,53 @@ bool readyToWrite() {
     return true;
 }
 
-// The extension of a save dialog's filter: from its last "." up to, not
-// including, its last character ("Tagged Image File Format (*.tif)" gives ".tif").
+// The extension of a save dialog's filter: that of the first pattern in its
+// parentheses ("Tagged Image File Format (*.tif *.tiff)" gives ".tif").
 QString filterExtension(const QString& filter) {
-    const int dot = filter.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0 || filter.size() - 1 <= dot) return QString();
-    return filter.mid(dot, filter.size() - 1 - dot);
+    const int open = filter.lastIndexOf(QLatin1Char('('));
+    const int close = filter.indexOf(QLatin1Char(')'), open + 1);
+    if (open < 0 || close < 0) return QString();
+    const QString first = filter.mid(open + 1, close - open - 1)
+                              .section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
+    const int dot = first.indexOf(QLatin1Char('.'));
+    return dot < 0 || dot == first.size() - 1 ? QString() : first.mid(dot);
+}
+
+// The file format a name asks for by its suffix (letter case ignored); 0
+// for any other suffix.
+int exportTypeOfSuffix(const QString& suffix) {
+    const QString lower = suffix.toLower();
+    if (lower == QLatin1String("png")) return FileHandler::PngExport;
+    if (lower == QLatin1String("tif") || lower == QLatin1String("tiff"))
+        return FileHandler::TiffExport;
+    return 0;
+}
+
+// A failure's message with the reason for it, when there is one, below.
+QString withReason(const QString& message, const QString& reason) {
+    return reason.isEmpty() ? message : message + QStringLiteral("\n\n") + reason;
+}
+
+// Writes `image` to `path` in `format` through a temporary file that
+// replaces `path` only when it is complete. On failure `reason` says why:
+// the system's reason when it refused the file, else the image writer's.
+bool writeImage(const QImage& image, const QString& path, const char* format, QString* reason) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        *reason = file.errorString();
+        return false;
+    }
+    DescriptorWriter out(file.handle());
+    QImageWriter writer(&out, format);
+    if (!writer.write(image) || !out.finish()) {
+        *reason = out.failed() ? out.reason() : writer.errorString();
+        return false; // uncommitted, the temporary file goes with `file`
+    }
+    if (!file.commit()) {
+        *reason = file.errorString();
+        return false;
+    }
+    return true;
 }
 
 // Every file pattern the image library reads, joined by blanks.
@@ -323,7 +366,7 @@ bool FileHandler::saveAs(const QString& defaultName) {
     const QString png =
         QStringLiteral("%1 %2").arg(QStringLiteral("Portable Network Graphics"), "(*.png)");
     const QString tiff =
-        QStringLiteral("%1 (*.tif)").arg(QStringLiteral("Tagged Image File Format"));
+        QStringLiteral("%1 (*.tif *.tiff)").arg(QStringLiteral("Tagged Image File Format"));
     QString filter;
     QString name = promptService()->saveFileName(dialogParent(), tr("Save As", "[zt3]"),
                                                  exportPath_.isEmpty() ? defaultName : exportPath_,
@@ -332,12 +375,17 @@ bool FileHandler::saveAs(const QString& defaultName) {
     QString extension = filterExtension(filter);
     if (extension.isEmpty()) extension = QStringLiteral(".png");
 
+    // A name ending in .png, .tif or .tiff is written in that format,
+    // whatever the filter; any other name in the filter's.
     const QFileInfo chosen(name);
-    const QString suffix = chosen.suffix().toLower();
+    const QString suffix = chosen.suffix();
+    const int typeByName = exportTypeOfSuffix(suffix);
+    const int typeByFilter =
+        exportTypeOfSuffix(extension.mid(1)) == TiffExport ? TiffExport : PngExport;
+    const int exportType = typeByName != 0 ? typeByName : typeByFilter;
     if (suffix.isEmpty()) {
         name += extension;
-    } else if (suffix != QLatin1String("png") && suffix != QLatin1String("tif") &&
-               suffix != QLatin1String("tiff")) {
+    } else if (typeByName == 0) {
         // The file is written in the format of the chosen filter, so it takes
         // that filter's extension (photo.jpg with the TIFF filter is photo.tif).
         const QString replaced =
@@ -350,15 +398,22 @@ bool FileHandler::saveAs(const QString& defaultName) {
                  .arg(chosen.fileName(), fileNameOf(replaced)));
         name = replaced;
     }
-    const QString type = extension.toLower();
-    const int exportType =
-        type == QLatin1String(".tif") || type == QLatin1String(".tiff") ? TiffExport : PngExport;
 
     setLastImageDir(QFileInfo(name).absolutePath());
+    // A file that could not be written does not become the one Save writes
+    // to: Save goes on as before the attempt (to the last file written, or
+    // through this dialog).
+    const QString previousPath = exportPath_;
+    const int previousType = exportType_;
     exportPath_ = name;
     exportType_ = exportType;
     const bool saved = exportTo(name, exportType);
-    if (saved) cutoutSavedAt_ = changeCount();
+    if (saved) {
+        cutoutSavedAt_ = changeCount();
+    } else {
+        exportPath_ = previousPath;
+        exportType_ = previousType;
+    }
     return saved;
 }
 
@@ -367,10 +422,18 @@ bool FileHandler::exportTo(const QString& path, int type) {
     showStatusMessage(tr("Saving cut-out %1...", "[zt3]").arg(fileNameOf(path)), kStatusMs);
     ZtSourceImage* working = GmModel::instance()->workingImage();
     if (!working) return false;
+    // The image carries the name and format of the file it was written to;
+    // a file that could not be written leaves it with those it had.
+    const QString previousName = working->filename();
+    const int previousType = working->fileType();
     working->setFilename(path);
     working->setFileType(type);
-    if (working->save()) return true;
-    warn(productName(), tr("Could not save cut-out to file\n%1", "[zt3]").arg(path));
+    QString reason;
+    if (working->save(&reason)) return true;
+    working->setFilename(previousName);
+    working->setFileType(previousType);
+    warn(productName(),
+         withReason(tr("Could not save cut-out to file\n%1", "[zt3]").arg(path), reason));
     return false;
 }
 
@@ -380,12 +443,13 @@ void FileHandler::saveTrimapSlot() {
     const QFileInfo source(model->sourceImage()->filename());
     const QString name =
         QStringLiteral("%1/%2_trimap.png").arg(source.absolutePath(), source.completeBaseName());
-    const bool saved = model->statusArray()->trimap().save(name);
-    promptService()->message(
-        dialogParent(), PromptService::Kind::Information, QStringLiteral("Save Trimap"),
-        QStringLiteral("Save trimap to\n%1\n\n%2")
-            .arg(name, saved ? QStringLiteral("OK") : QStringLiteral("Failed")),
-        PromptService::Ok);
+    QString reason;
+    const bool saved = writeImage(model->statusArray()->trimap(), name, "PNG", &reason);
+    const QString text = QStringLiteral("Save trimap to\n%1\n\n%2")
+                             .arg(name, saved ? QStringLiteral("OK") : QStringLiteral("Failed"));
+    promptService()->message(dialogParent(), PromptService::Kind::Information,
+                             QStringLiteral("Save Trimap"), withReason(text, reason),
+                             PromptService::Ok);
 }
 
 void FileHandler::exportCutout(const QImage& image, const QString& name) {
@@ -417,8 +481,10 @@ void FileHandler::exportCutout(const QImage& image, const QString& name) {
         painter.fillRect(flat.rect(), QBrush(tile));
         painter.drawImage(0, 0, image);
     }
-    if (!flat.save(chosen, "PNG"))
-        warn(productName(), tr("Could not save cut-out to file\n%1", "[zt3]").arg(chosen));
+    QString reason;
+    if (!writeImage(flat, chosen, "PNG", &reason))
+        warn(productName(),
+             withReason(tr("Could not save cut-out to file\n%1", "[zt3]").arg(chosen), reason));
 }
 
 void FileHandler::exportCutout(const QImage& image) {
@@ -457,7 +523,9 @@ void FileHandler::saveProjectTo(const QString& path) {
     showStatusMessage(tr("Saving project %1...", "[zt3]").arg(fileNameOf(path)), kStatusMs);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        warn(productName(), tr("Could not open file \n%1", "[zt3]").arg(path));
+        warn(productName(),
+             withReason(tr("Could not open file \n%1", "[zt3]").arg(path),
+                        tr("The file could not be written: %1", "[zt3]").arg(file.errorString())));
         return;
     }
     // A save that failed has been reported, and saved nothing.

@@ -40,7 +40,7 @@ class FileHandler : public QObject {
 public:
     // Whether an operation that replaces the document asks first.
     enum LoseWorkCheck { AskFirst = 0, AlreadyAsked = 1 };
-    // The file format of an export, from the save dialog's filter.
+    // The file format of an export: the chosen name's, or the save dialog's filter's.
     enum ExportType { PngExport = 1, TiffExport = 2 };
 
     // Registers itself as the process-wide file handler and reads the recent lists.
@@ -71,10 +71,12 @@ public slots:
     // Asks, then closes the document.
     void fileCloseSlot();
     // Exports the cut-out to the file it was last exported to; the save
-    // dialog first when there is none.
+    // dialog first when there is none. A failure is told with its reason.
     bool fileSaveSlot();
-    // The save dialog, then the export. The file format follows the chosen
-    // filter; a name with another suffix gets the filter's.
+    // The save dialog, then the export. A name ending in .png, .tif or .tiff
+    // is written in that format; a name without a suffix gets the chosen
+    // filter's extension and format, a name with another suffix the same
+    // after a notice. An export that fails leaves Save as it was before.
     bool fileSaveAsSlot();
     // Writes "<folder>/<name>_trimap.png" next to the source image.
     void saveTrimapSlot();

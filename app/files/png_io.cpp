@@ -1,5 +1,6 @@
 #include "files/png_io.h"
 
+#include "files/descriptor_writer.h"
 #include "files/image_limits.h"
 #include "files/png_check.h"
 
@@ -244,7 +245,8 @@ void setError(QString* error, const QString& text) {
 
 // Written into a temporary file beside the target, which replaces the target
 // only once it is complete: a write that fails (a full disk) leaves the file
-// that was there as it was.
+// that was there as it was. The bytes go through the temporary file's
+// descriptor, so that a failed write keeps the system's reason.
 template <typename Sample>
 bool writeFile(const QString& fileName, const PixelView<Sample>& view, QString* error) {
     if (view.isEmpty()) {
@@ -252,25 +254,26 @@ bool writeFile(const QString& fileName, const PixelView<Sample>& view, QString* 
         return false;
     }
     QSaveFile file(fileName);
+    // The system's reason (a missing folder, no permission, a full disk) is
+    // the error.
     if (!file.open(QIODevice::WriteOnly)) {
-        setError(error, QStringLiteral("png_writer: fail to open file"));
+        setError(error, file.errorString());
         return false;
     }
+    DescriptorWriter out(file.handle());
     bool written;
     QString text;
     {
         WriteStructs structs;
-        png_set_write_fn(structs.png(), &file, writeToDevice, flushNothing);
+        png_set_write_fn(structs.png(), &out, writeToDevice, flushNothing);
         std::vector<png_bytep> rows = rowsOf(view);
         const Header header = headerOf(view);
-        written = writeRows(structs.png(), structs.info(), &header, rows.data());
-        if (!written) text = structs.errorText();
+        written = writeRows(structs.png(), structs.info(), &header, rows.data()) && out.finish();
+        if (!written) text = out.failed() ? out.reason() : structs.errorText();
     }
-    // QSaveFile's commit does not see a failure of the last flush (the one
-    // inside close); flushed first, a full disk is seen here.
-    if (written && !(file.flush() && file.commit())) {
+    if (written && !file.commit()) {
         written = false;
-        text = QStringLiteral("png_writer: write error: ") + file.errorString();
+        text = file.errorString();
     }
     // Uncommitted, the temporary file goes with `file`.
     if (!written) setError(error, text);

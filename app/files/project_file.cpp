@@ -1,5 +1,6 @@
 #include "files/project_file.h"
 
+#include "files/descriptor_writer.h"
 #include "files/main_window_hooks.h"
 #include "files/project_keys.h"
 #include "files/project_stream.h"
@@ -90,17 +91,19 @@ bool write(QIODevice& device, quint16 checksum, const QVariant& content) {
 
 bool save(QSaveFile& file, quint16 checksum, const QVariant& content) {
     bool written = false;
+    QString error;
     // A file that could not be opened (a read-only folder) takes nothing.
     if (file.isOpen()) {
         WaitCursor waiting;
-        // The last bytes leave the file's buffer only when it is flushed:
-        // commit() would not notice their write failing (a full disk) and
-        // would put the cut-short file in place of the project.
-        written = write(file, checksum, content) && file.flush();
+        // Through the file's descriptor, so that a write that fails (a full
+        // disk) keeps the system's reason; every byte is out before commit()
+        // puts the file in place of the project.
+        DescriptorWriter out(file.handle());
+        written = write(out, checksum, content) && out.finish();
+        if (!written) error = out.reason();
     }
-    QString error;
     if (!written) {
-        error = file.errorString();
+        if (error.isEmpty()) error = file.errorString();
         if (file.isOpen()) {
             file.cancelWriting();
             file.commit(); // discards the temporary file

@@ -1,5 +1,6 @@
 #include "files/tiff_io.h"
 
+#include "files/descriptor_writer.h"
 #include "files/image_limits.h"
 
 #include <QFile>
@@ -9,11 +10,13 @@
 #include <tiffio.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QtEndian>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -278,6 +281,92 @@ ImageReadResult readRows(TIFF* tiff, uint32_t width, uint32_t height, quint64 pi
     return ImageReadResult::success();
 }
 
+// The descriptor libtiff writes a file through, with procs of our own so
+// that a write the system refused (a full disk) keeps the system's reason,
+// which libtiff's own messages leave out. Closed by libtiff, or here when
+// libtiff never took it.
+struct WriteTarget {
+    int descriptor = -1;
+    int error = 0; // errno of the first read, write or seek that failed
+
+    explicit WriteTarget(int fd) : descriptor(fd) {}
+    ~WriteTarget() {
+        if (descriptor >= 0) ::close(descriptor);
+    }
+    WriteTarget(const WriteTarget&) = delete;
+    WriteTarget& operator=(const WriteTarget&) = delete;
+
+    void fail(int code) {
+        if (error == 0) error = code;
+    }
+};
+
+tmsize_t readTarget(thandle_t handle, void* buffer, tmsize_t count) {
+    auto* target = static_cast<WriteTarget*>(handle);
+    ssize_t done;
+    do {
+        done = ::read(target->descriptor, buffer, std::size_t(count));
+    } while (done < 0 && errno == EINTR);
+    if (done < 0) target->fail(errno);
+    return tmsize_t(done);
+}
+
+tmsize_t writeTarget(thandle_t handle, void* buffer, tmsize_t count) {
+    auto* target = static_cast<WriteTarget*>(handle);
+    int error = 0;
+    if (count < 0 ||
+        !descriptor_writer::writeAll(target->descriptor, static_cast<const char*>(buffer),
+                                     std::size_t(count), &error)) {
+        target->fail(error != 0 ? error : EINVAL);
+        return -1;
+    }
+    return count;
+}
+
+toff_t seekTarget(thandle_t handle, toff_t offset, int whence) {
+    auto* target = static_cast<WriteTarget*>(handle);
+    const off_t position = ::lseek(target->descriptor, off_t(offset), whence);
+    if (position < 0) target->fail(errno);
+    return toff_t(position);
+}
+
+int closeTarget(thandle_t handle) {
+    auto* target = static_cast<WriteTarget*>(handle);
+    const int closed = ::close(target->descriptor);
+    target->descriptor = -1;
+    return closed;
+}
+
+toff_t sizeOfTarget(thandle_t handle) {
+    struct stat status {};
+    if (::fstat(static_cast<WriteTarget*>(handle)->descriptor, &status) != 0) return 0;
+    return toff_t(status.st_size);
+}
+
+int mapNothing(thandle_t, void**, toff_t*) {
+    return 0;
+}
+
+void unmapNothing(thandle_t, void*, toff_t) {}
+
+Tiff openForWriting(WriteTarget* target, const QString& fileName, Messages* messages) {
+    const QByteArray path = QFile::encodeName(fileName);
+    TIFFOpenOptions* options = openOptions(messages);
+    if (!options) throw std::bad_alloc();
+    TIFF* tiff =
+        TIFFClientOpenExt(path.constData(), "w", target, readTarget, writeTarget, seekTarget,
+                          closeTarget, sizeOfTarget, mapNothing, unmapNothing, options);
+    TIFFOpenOptionsFree(options);
+    return Tiff(tiff);
+}
+
+// Why a write failed: the system's reason when it refused one, else
+// libtiff's message.
+QString writeProblem(const WriteTarget& target, const Messages& messages) {
+    if (target.error != 0) return qt_error_string(target.error);
+    return errorText(messages, "tiff_writer: write error");
+}
+
 // Written into a temporary file beside the target, which replaces the target
 // only once it is complete: a write that fails (a full disk) leaves the file
 // that was there as it was. libtiff writes through a duplicate of the
@@ -291,12 +380,14 @@ bool writeFile(const QString& fileName, const PixelView<Sample>& view, QString* 
     };
     if (view.isEmpty()) return fail(QStringLiteral("No pixels to write"));
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(QStringLiteral("tiff_writer: fail to open file"));
+    // The system's reason (a missing folder, no permission) is the error.
+    if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
+    const int duplicate = ::fcntl(file.handle(), F_DUPFD_CLOEXEC, 0);
+    if (duplicate < 0) return fail(qt_error_string(errno));
+    WriteTarget target(duplicate);
     Messages messages;
-    Tiff tiff =
-        openDescriptor(::fcntl(file.handle(), F_DUPFD_CLOEXEC, 0), fileName, true, &messages);
-    if (!tiff) return fail(QStringLiteral("tiff_writer: fail to open file"));
+    Tiff tiff = openForWriting(&target, fileName, &messages);
+    if (!tiff) return fail(writeProblem(target, messages));
 
     const uint16_t alpha[] = {EXTRASAMPLE_UNASSALPHA};
     bool written =
@@ -317,13 +408,15 @@ bool writeFile(const QString& fileName, const PixelView<Sample>& view, QString* 
         written = TIFFWriteScanline(tiff.get(), line.data(), uint32_t(y), 0) == 1;
     }
     if (written) written = TIFFFlush(tiff.get()) == 1;
-    QString text = errorText(messages, "tiff_writer: write error");
     tiff.reset();
+    // Closing may write too; its failure shows only here.
+    if (target.error != 0) written = false;
+    QString text = writeProblem(target, messages);
     // QSaveFile's commit does not see a failure of the last flush (the one
     // inside close); flushed first, a full disk is seen here.
     if (written && !(file.flush() && file.commit())) {
         written = false;
-        text = QStringLiteral("tiff_writer: write error: ") + file.errorString();
+        text = file.errorString();
     }
     // Uncommitted, the temporary file goes with `file`.
     return written || fail(text);

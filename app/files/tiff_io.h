@@ -53,8 +53,9 @@ ImageReadResult readImage(const uchar* data, std::size_t size, QImage* image);
 // Writes the view as an RGB TIFF with unassociated alpha, four samples of 8 or
 // 16 bits a pixel (LZW with horizontal prediction), through a temporary file
 // that replaces `fileName` only when it is complete. On failure answers false
-// with `error` set ("tiff_writer: fail to open file" when the file cannot be
-// created); a file that was there stays as it was.
+// with `error` set: the system's reason when the file could not be created or
+// written ("No such file or directory", "No space left on device"), else
+// libtiff's; a file that was there stays as it was.
 bool write(const QString& fileName, const PixelView8& pixels, QString* error = nullptr);
 bool write(const QString& fileName, const PixelView16& pixels, QString* error = nullptr);
 

@@ -529,7 +529,7 @@ void ZtSourceImage::readMap(const QVariantMap& map) {
 // Saving and copying pixels
 // ---------------------------------------------------------------------------
 
-bool ZtSourceImage::save() const {
+bool ZtSourceImage::save(QString* reason) const {
     QString error;
     bool written = false;
     try {
@@ -560,6 +560,7 @@ bool ZtSourceImage::save() const {
     }
     if (!written && !error.isEmpty())
         logStream() << "ZtSourceImage::save " << filename_ << ": " << error << endLogLine;
+    if (reason) *reason = written ? QString() : error;
     return written;
 }
 

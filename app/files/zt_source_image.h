@@ -142,8 +142,10 @@ public:
 
     // Writes filename() as PNG or TIFF (by fileType()) at 8 or 16 bits (by
     // format(); a host's samples are written with full scale 65535). False
-    // when nothing was written.
-    bool save() const;
+    // when nothing was written; `error` then says why, with the system's
+    // reason when it refused the file ("Permission denied"), and stays empty
+    // without a file type or format to write.
+    bool save(QString* error = nullptr) const;
 
     // Takes `other`'s pixels (same size and master), clears the workspace
     // copy, rebuilds the display and takes `other`'s name.

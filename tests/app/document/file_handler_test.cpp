@@ -1,5 +1,6 @@
 // The file handler over a real document: images opened and refused, the
-// cut-out exported in the format of the chosen filter, projects saved,
+// cut-out exported in the format its name or the chosen filter asks for,
+// saves that fail told with the system's reason, projects saved,
 // refused and loaded, the recent lists, and nothing written while the engine
 // thread works. The window's question is answered by a hook, every dialog by
 // the scripted prompt service.
@@ -34,7 +35,7 @@ using test_support::prompts;
 using Dialog = test_support::ScriptedPromptService::Dialog;
 
 const QString kPngFilter = QStringLiteral("Portable Network Graphics (*.png)");
-const QString kTiffFilter = QStringLiteral("Tagged Image File Format (*.tif)");
+const QString kTiffFilter = QStringLiteral("Tagged Image File Format (*.tif *.tiff)");
 
 // What a file holds, told by its first bytes.
 QString formatOf(const QString& file) {
@@ -52,6 +53,29 @@ QString formatOf(const QString& file) {
 QString recentEntry(const QString& file) {
     return QDir::toNativeSeparators(QFileInfo(file).canonicalFilePath());
 }
+
+// While it lives, no file may grow beyond `bytes`: every write past that
+// fails ("File too large"), as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &before_);
+        rlimit tiny = before_;
+        tiny.rlim_cur = bytes;
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        setrlimit(RLIMIT_FSIZE, &tiny);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &before_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit before_{};
+    void (*oldHandler_)(int) = nullptr;
+};
 
 QImage plainImage(QRgb colour) {
     QImage image(24, 16, QImage::Format_ARGB32);
@@ -144,7 +168,7 @@ TEST_F(FileHandlerTest, OpeningAnImageMakesItTheDocumentAndShowsTheWorkspace) {
     EXPECT_EQ(handler_->recentFiles().size(), 1);
 }
 
-TEST_F(FileHandlerTest, SaveAsWritesTheFormatOfTheChosenFilterUnderAFittingName) {
+TEST_F(FileHandlerTest, SaveAsWritesTheFormatTheNameAsksForElseTheFiltersOne) {
     open(imageFile(QStringLiteral("a.png")));
     struct Case {
         const char* typed;
@@ -154,15 +178,22 @@ TEST_F(FileHandlerTest, SaveAsWritesTheFormatOfTheChosenFilterUnderAFittingName)
         bool warned;
     };
     const Case cases[] = {
-        {"photo.jpg", kPngFilter, "photo.png", "PNG", true},
-        {"photo", kTiffFilter, "photo.tif", "TIFF", false},
-        {"photo.tif", kPngFilter, "photo.tif", "PNG", false},
-        {"photo.jpg", kTiffFilter, "photo.tif", "TIFF", true},
+        // The name's own suffix decides, whatever the filter.
+        {"cut.tiff", kPngFilter, "cut.tiff", "TIFF", false},
+        {"cut.png", kTiffFilter, "cut.png", "PNG", false},
+        {"photo.tif", kPngFilter, "photo.tif", "TIFF", false},
         {"photo.TIFF", kTiffFilter, "photo.TIFF", "TIFF", false},
+        {"CUT.PNG", kTiffFilter, "CUT.PNG", "PNG", false},
+        // No suffix: the filter's first extension and format.
+        {"cut", kTiffFilter, "cut.tif", "TIFF", false},
+        {"cut", kPngFilter, "cut.png", "PNG", false},
+        // Another suffix: replaced by the filter's, after the notice.
+        {"cut.jpg", kTiffFilter, "cut.tif", "TIFF", true},
+        {"photo.jpg", kPngFilter, "photo.png", "PNG", true},
     };
     int n = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.typed);
+        SCOPED_TRACE(std::string(c.typed) + " with " + c.filter.toStdString());
         const QString folder = path(QStringLiteral("case%1").arg(n++));
         ASSERT_TRUE(QDir().mkpath(folder));
         prompts().reset();
@@ -184,7 +215,169 @@ TEST_F(FileHandlerTest, SaveAsWritesTheFormatOfTheChosenFilterUnderAFittingName)
                                      "color=blue>%2</font></p>")
                           .arg(QLatin1String(c.typed), QLatin1String(c.written)));
         }
+        // Save writes the same file in the same format, without a dialog.
+        ASSERT_TRUE(QFile::remove(written));
+        prompts().reset();
+        EXPECT_TRUE(handler_->fileSaveSlot());
+        EXPECT_TRUE(prompts().asked().isEmpty());
+        EXPECT_EQ(formatOf(written), QLatin1String(c.format));
     }
+}
+
+TEST_F(FileHandlerTest, SaveFailuresTellTheSystemsReason) {
+    const QString image = imageFile(QStringLiteral("photos/a.png"));
+    open(image);
+    // A regular file where a folder should be: refused even to root.
+    const QString plain = path(QStringLiteral("plain"));
+    {
+        QFile file(plain);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a folder");
+    }
+    const QString missing = path(QStringLiteral("missing"));
+    const QString gone = path(QStringLiteral("gone"));
+    const QString full = path(QStringLiteral("full"));
+    ASSERT_TRUE(QDir().mkpath(full));
+    const QString cutoutMessage = QStringLiteral("Could not save cut-out to file\n%1\n\n%2");
+    const QString projectMessage =
+        QStringLiteral("Could not open file \n%1\n\nThe file could not be written: %2");
+    const QString noSuchFolder = QStringLiteral("No such file or directory");
+    const QString notAFolder = QStringLiteral("Not a directory");
+    const QString tooLarge = QStringLiteral("File too large");
+
+    struct Case {
+        const char* what;
+        QString file; // where the save goes
+        std::function<void()> save;
+        QString message;
+    };
+    const auto saveAs = [this](const QString& file, const QString& filter) {
+        return [this, file, filter] {
+            prompts().answerFileName(file, filter);
+            prompts().answer(PromptService::Ok);
+            EXPECT_FALSE(handler_->fileSaveAsSlot());
+        };
+    };
+    const auto saveProjectAs = [this](const QString& file) {
+        return [this, file] {
+            prompts().answerFileName(file);
+            prompts().answer(PromptService::Ok);
+            handler_->projectSaveAsSlot();
+        };
+    };
+    const QString goneCut = gone + QStringLiteral("/cut.tif");
+    const Case cases[] = {
+        {"Save As, no such folder", missing + QStringLiteral("/cut.png"),
+         saveAs(missing + QStringLiteral("/cut.png"), kPngFilter),
+         cutoutMessage.arg(missing + QStringLiteral("/cut.png"), noSuchFolder)},
+        {"Save As, a file for a folder", plain + QStringLiteral("/cut.tif"),
+         saveAs(plain + QStringLiteral("/cut.tif"), kTiffFilter),
+         cutoutMessage.arg(plain + QStringLiteral("/cut.tif"), notAFolder)},
+        {"Save As PNG, the file cannot grow", full + QStringLiteral("/cut.png"),
+         [&] {
+             const FileSizeLimit limit(16);
+             saveAs(full + QStringLiteral("/cut.png"), kPngFilter)();
+         },
+         cutoutMessage.arg(full + QStringLiteral("/cut.png"), tooLarge)},
+        {"Save As TIFF, the file cannot grow", full + QStringLiteral("/cut.tif"),
+         [&] {
+             const FileSizeLimit limit(16);
+             saveAs(full + QStringLiteral("/cut.tif"), kTiffFilter)();
+         },
+         cutoutMessage.arg(full + QStringLiteral("/cut.tif"), tooLarge)},
+        {"Save, the folder gone since", goneCut,
+         [&] {
+             ASSERT_TRUE(QDir().mkpath(gone));
+             prompts().answerFileName(goneCut, kTiffFilter);
+             ASSERT_TRUE(handler_->fileSaveAsSlot());
+             ASSERT_TRUE(QDir(gone).removeRecursively());
+             prompts().reset();
+             prompts().answer(PromptService::Ok);
+             EXPECT_FALSE(handler_->fileSaveSlot());
+             // Save still means that file, once its folder is back.
+             EXPECT_EQ(handler_->exportPath(), goneCut);
+         },
+         cutoutMessage.arg(goneCut, noSuchFolder)},
+        {"Save Project As, no such folder", missing + QStringLiteral("/a.oztp"),
+         saveProjectAs(missing + QStringLiteral("/a.oztp")),
+         projectMessage.arg(missing + QStringLiteral("/a.oztp"), noSuchFolder)},
+        {"Save Project As, a file for a folder", plain + QStringLiteral("/a.oztp"),
+         saveProjectAs(plain + QStringLiteral("/a.oztp")),
+         projectMessage.arg(plain + QStringLiteral("/a.oztp"), notAFolder)},
+        {"Save Project As, the file cannot grow", full + QStringLiteral("/a.oztp"),
+         [&] {
+             const FileSizeLimit limit(16);
+             saveProjectAs(full + QStringLiteral("/a.oztp"))();
+         },
+         QStringLiteral("Cannot save oztp file\n\n%1\n\n%2")
+             .arg(full + QStringLiteral("/a.oztp"), tooLarge)},
+        {"Export cut-out, no such folder", missing + QStringLiteral("/flat.png"),
+         [&] {
+             prompts().answerFileName(missing + QStringLiteral("/flat.png"));
+             prompts().answer(PromptService::Ok);
+             handler_->exportCutout(plainImage(qRgb(1, 2, 3)), image);
+         },
+         cutoutMessage.arg(missing + QStringLiteral("/flat.png"), noSuchFolder)},
+        {"Save trimap, the image's folder gone", path(QStringLiteral("photos/a_trimap.png")),
+         [&] {
+             ASSERT_TRUE(QDir(path(QStringLiteral("photos"))).removeRecursively());
+             prompts().answer(PromptService::Ok);
+             handler_->saveTrimapSlot();
+         },
+         QStringLiteral("Save trimap to\n%1\n\nFailed\n\n%2")
+             .arg(path(QStringLiteral("photos/a_trimap.png")), noSuchFolder)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompts().reset();
+        const int projectSavedAt = handler_->projectSavedAt();
+        c.save();
+        ASSERT_FALSE(prompts().asked().isEmpty());
+        EXPECT_EQ(prompts().asked().last().dialog, Dialog::Message);
+        EXPECT_EQ(prompts().asked().last().text, c.message);
+        EXPECT_EQ(prompts().pendingAnswers(), 0);
+        EXPECT_FALSE(QFileInfo::exists(c.file));
+        EXPECT_EQ(handler_->projectSavedAt(), projectSavedAt);
+    }
+    // Nothing half-written was left behind.
+    EXPECT_EQ(QDir(full).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// A cut-out that could not be written changes neither where Save writes
+// nor the name and format the working image carries.
+TEST_F(FileHandlerTest, AFailedSaveAsLeavesSaveWritingWhereItDid) {
+    open(imageFile(QStringLiteral("a.png")));
+    const ZtSourceImage* working = model()->workingImage();
+
+    // Before any export: Save still asks.
+    prompts().answerFileName(path(QStringLiteral("missing/cut.png")), kPngFilter);
+    prompts().answer(PromptService::Ok);
+    EXPECT_FALSE(handler_->fileSaveAsSlot());
+    EXPECT_TRUE(handler_->exportPath().isEmpty());
+    prompts().reset();
+    prompts().answerFileName(QString());
+    EXPECT_FALSE(handler_->fileSaveSlot());
+    ASSERT_EQ(prompts().asked().size(), 1);
+    EXPECT_EQ(prompts().asked()[0].dialog, Dialog::SaveFileName);
+
+    // After one: Save writes that file, in its format.
+    const QString good = path(QStringLiteral("good.tif"));
+    prompts().reset();
+    prompts().answerFileName(good, kTiffFilter);
+    ASSERT_TRUE(handler_->fileSaveAsSlot());
+    prompts().reset();
+    prompts().answerFileName(path(QStringLiteral("missing/cut.png")), kPngFilter);
+    prompts().answer(PromptService::Ok);
+    EXPECT_FALSE(handler_->fileSaveAsSlot());
+    EXPECT_EQ(handler_->exportPath(), good);
+    EXPECT_EQ(working->filename(), good);
+    EXPECT_EQ(working->fileType(), ZtSourceImage::TiffFile);
+
+    ASSERT_TRUE(QFile::remove(good));
+    prompts().reset();
+    EXPECT_TRUE(handler_->fileSaveSlot());
+    EXPECT_TRUE(prompts().asked().isEmpty());
+    EXPECT_EQ(formatOf(good), QStringLiteral("TIFF"));
 }
 
 TEST_F(FileHandlerTest, AfterAnExportSaveAsksNothingUntilAnotherImageOpens) {
@@ -407,7 +600,10 @@ TEST_F(FileHandlerTest, AProjectThatCannotBeWrittenIsNotRecordedAsSaved) {
     prompts().answer(PromptService::Ok);
     handler_->projectSaveAsSlot();
     ASSERT_EQ(prompts().asked().size(), 2);
-    EXPECT_EQ(prompts().asked()[1].text, QStringLiteral("Could not open file \n") + nowhere);
+    EXPECT_EQ(prompts().asked()[1].text,
+              QStringLiteral("Could not open file \n%1\n\nThe file could not be written: No such "
+                             "file or directory")
+                  .arg(nowhere));
     EXPECT_EQ(handler_->projectSavedAt(), savedAt);
 }
 

@@ -179,12 +179,30 @@ TEST_P(SaveTest, HostSamplesAreSavedAtFullScale65535) {
     EXPECT_EQ(pixelAt(again.view16(), 2, 0), (Bgra16{65535, 0, 1, 65535}));
 }
 
-TEST_P(SaveTest, AFileThatCannotBeCreatedIsNotWritten) {
+// The system's reason comes back, for the user to be told.
+TEST_P(SaveTest, AFileThatCannotBeCreatedIsNotWrittenAndSaysWhy) {
     const SaveCase c = GetParam();
     PixelStore8 host = samples8();
-    ZtSourceImage image(host.view(), QStringLiteral("/nonexistent/folder/out.") + c.suffix);
-    image.setFileType(c.fileType);
-    EXPECT_FALSE(image.save());
+    fixtures::Folder folder;
+    // A regular file where a folder should be: refused even to root.
+    const QString plain = folder.path("plain");
+    fixtures::writeFile(plain, QByteArray("not a folder"));
+    struct Where {
+        QString file;
+        const char* reason;
+    };
+    const Where wheres[] = {
+        {QStringLiteral("/nonexistent/folder/out.") + c.suffix, "No such file or directory"},
+        {plain + QStringLiteral("/out.") + c.suffix, "Not a directory"},
+    };
+    for (const Where& where : wheres) {
+        SCOPED_TRACE(where.file.toStdString());
+        ZtSourceImage image(host.view(), where.file);
+        image.setFileType(c.fileType);
+        QString reason = QStringLiteral("unset");
+        EXPECT_FALSE(image.save(&reason));
+        EXPECT_EQ(reason, QLatin1String(where.reason));
+    }
 }
 
 // An export that fails half-way (the disk is full) leaves the last good
@@ -209,10 +227,12 @@ TEST_P(SaveTest, AnExportThatFailsLeavesTheLastGoodFileAsItWas) {
     });
     ZtSourceImage second(large.view(), name);
     second.setFileType(c.fileType);
+    QString reason;
     {
         const fixtures::FileSizeLimit full(16384);
-        EXPECT_FALSE(second.save());
+        EXPECT_FALSE(second.save(&reason));
     }
+    EXPECT_EQ(reason, QStringLiteral("File too large"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), goodBytes);
     EXPECT_EQ(QDir(QFileInfo(name).path()).entryList(QDir::Files),

@@ -1,0 +1,66 @@
+#include "files/descriptor_writer.h"
+
+#include <cerrno>
+
+#include <unistd.h>
+
+namespace {
+
+// Enough to make the many small writes of a data stream few system calls.
+constexpr int kBufferBytes = 1 << 16;
+
+} // namespace
+
+namespace descriptor_writer {
+
+bool writeAll(int descriptor, const char* data, std::size_t size, int* error) {
+    std::size_t written = 0;
+    while (written < size) {
+        const ssize_t done = ::write(descriptor, data + written, size - written);
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) {
+            *error = done < 0 ? errno : EIO;
+            return false;
+        }
+        written += std::size_t(done);
+    }
+    return true;
+}
+
+} // namespace descriptor_writer
+
+DescriptorWriter::DescriptorWriter(int descriptor) : descriptor_(descriptor) {
+    buffer_.reserve(kBufferBytes);
+    open(QIODevice::WriteOnly);
+}
+
+bool DescriptorWriter::finish() {
+    if (failed()) return false;
+    const bool written = writeOut(buffer_.constData(), std::size_t(buffer_.size()));
+    buffer_.clear();
+    return written;
+}
+
+QString DescriptorWriter::reason() const {
+    return failed() ? qt_error_string(error_) : QString();
+}
+
+qint64 DescriptorWriter::readData(char*, qint64) {
+    return -1;
+}
+
+qint64 DescriptorWriter::writeData(const char* data, qint64 size) {
+    if (failed() || size < 0) return -1;
+    if (buffer_.size() + size <= kBufferBytes) {
+        buffer_.append(data, int(size));
+        return size;
+    }
+    // Too much for the buffer: what it holds first, then these bytes at once.
+    if (!finish() || !writeOut(data, std::size_t(size))) return -1;
+    return size;
+}
+
+bool DescriptorWriter::writeOut(const char* data, std::size_t size) {
+    if (descriptor_ < 0) error_ = EBADF;
+    return !failed() && descriptor_writer::writeAll(descriptor_, data, size, &error_);
+}

@@ -1,0 +1,50 @@
+// Writing a file's bytes straight through its descriptor, keeping the
+// system's reason when a write fails. Qt's file classes lose it when a write
+// is cut short, as on a disk that fills up half-way ("Unknown error" instead
+// of "No space left on device"), so the image and project writers write the
+// temporary file of their QSaveFile through this and commit it afterwards.
+#ifndef APP_FILES_DESCRIPTOR_WRITER_H
+#define APP_FILES_DESCRIPTOR_WRITER_H
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QString>
+
+#include <cstddef>
+
+namespace descriptor_writer {
+
+// Writes all `size` bytes at `data`, going on after partial writes and
+// interruptions. False when the system refused; `*error` is then its errno.
+bool writeAll(int descriptor, const char* data, std::size_t size, int* error);
+
+} // namespace descriptor_writer
+
+// A write-only device over a descriptor that it does not own (that of an open
+// QSaveFile), with a buffer of its own: finish() writes out what it holds.
+// After the first failure every write fails, and reason() tells why.
+class DescriptorWriter : public QIODevice {
+public:
+    explicit DescriptorWriter(int descriptor);
+
+    bool isSequential() const override { return true; }
+
+    // Writes out the buffer; false when any write failed.
+    bool finish();
+    bool failed() const { return error_ != 0; }
+    // The system's reason for the first failure; empty without one.
+    QString reason() const;
+
+protected:
+    qint64 readData(char* data, qint64 size) override;
+    qint64 writeData(const char* data, qint64 size) override;
+
+private:
+    bool writeOut(const char* data, std::size_t size);
+
+    int descriptor_;
+    int error_ = 0;
+    QByteArray buffer_;
+};
+
+#endif

@@ -4,6 +4,7 @@
 #include "files/jpeg_check.h"
 #include "files/pixel_memory.h"
 #include "files/png_check.h"
+#include "files/regular_file.h"
 #include "files/tiff_io.h"
 
 #include <QBuffer>
@@ -114,11 +115,8 @@ QString inspect(const QByteArray& format, const uchar* data, std::size_t size) {
 
 bool readFile(const QString& fileName, QImage* image, QString* error) {
     // Checked and decoded from the same bytes: the file mapped once.
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error) *error = file.errorString();
-        return false;
-    }
+    regular_file::File file(fileName);
+    if (!file.openForReading(error)) return false;
     const qint64 size = file.size();
     if (size > std::numeric_limits<int>::max()) {
         if (error) *error = QStringLiteral("the file is too large");
@@ -131,8 +129,10 @@ bool readFile(const QString& fileName, QImage* image, QString* error) {
     }
     if (tiff_io::isTiff(mapped, std::size_t(size)))
         return readTiff(mapped, std::size_t(size), image, error);
-    // The format by the file's name or content, as Qt's readers choose it.
-    const QByteArray format = QImageReader::imageFormat(fileName);
+    // The format by the file's name or content, as Qt's readers choose it,
+    // told by the file already open: opened again by its name, it could be
+    // another file by now.
+    const QByteArray format = QImageReader::imageFormat(&file);
     if (format.isEmpty()) {
         if (error) *error = QStringLiteral("no reader for this kind of file");
         return false;

@@ -8,11 +8,13 @@
 #include "files/named_image.h"
 #include "files/project_file.h"
 #include "files/project_io.h"
+#include "files/regular_file.h"
 #include "files/zt_source_image.h"
 #include "model/gm_model.h"
 #include "model/gm_session.h"
 #include "model/gm_status_array.h"
 #include "model/view_hooks.h"
+#include "shell/services/logger.h"
 #include "shell/services/prompt_service.h"
 #include "shell/services/shell_functions.h"
 
@@ -546,8 +548,11 @@ void FileHandler::loadProject(const QString& name) {
     const QString path = name.isEmpty() ? projectPath_ : name;
     if (path.isEmpty()) return;
     showStatusMessage(tr("Loading Project %1...", "[zt3]").arg(fileNameOf(path)), kStatusMs);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    regular_file::File file(path);
+    // Only a regular file: a pipe would hold the window in its open.
+    QString why;
+    if (!file.openForReading(&why)) {
+        logStream() << "Loading project " << path << ": " << why << endLogLine;
         warn(productName(), tr("Could not open file\n%1", "[zt3]").arg(path));
         return;
     }

@@ -1,6 +1,7 @@
 #include "files/jpeg_orientation.h"
 
 #include "files/pixel_memory.h"
+#include "files/regular_file.h"
 
 #include <QTransform>
 
@@ -13,6 +14,8 @@
 #include <memory>
 #include <unordered_set>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -348,7 +351,11 @@ bool readSections(std::FILE* file, int* orientation) {
 
 int jpegOrientation(const QString& fileName) {
     const QByteArray name = fileName.toLocal8Bit();
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(name.constData(), "rb"));
+    // Not a pipe or a device put in the picture's place since it was read.
+    const int descriptor = regular_file::openDescriptor(fileName);
+    std::unique_ptr<std::FILE, FileCloser> file(descriptor < 0 ? nullptr
+                                                               : ::fdopen(descriptor, "rb"));
+    if (descriptor >= 0 && !file) ::close(descriptor);
     if (!file) {
         std::fprintf(stderr, "can't open '%s'\n", name.constData());
         return 0;

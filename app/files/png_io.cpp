@@ -3,6 +3,7 @@
 #include "files/descriptor_writer.h"
 #include "files/image_limits.h"
 #include "files/png_check.h"
+#include "files/regular_file.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -309,8 +310,8 @@ bool encodeBytes(const PixelView<Sample>& view, QByteArray* bytes, QString* erro
 ImageReadResult readRgb16(const QString& fileName, PixelStore16& pixels) {
     pixels.clear();
     // Mapped, so that the file is checked whole before libpng reads it.
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    regular_file::File file(fileName);
+    if (!file.openForReading())
         return ImageReadResult::failure(ImageReadResult::Unrecognised,
                                         QStringLiteral("png_reader: fail to open file"));
     const qint64 size = file.size();

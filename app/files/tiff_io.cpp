@@ -2,6 +2,7 @@
 
 #include "files/descriptor_writer.h"
 #include "files/image_limits.h"
+#include "files/regular_file.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -133,7 +134,7 @@ Tiff openDescriptor(int descriptor, const QString& fileName, bool forWriting, Me
 // Opens `fileName` for reading with libtiff over a descriptor of our own, so
 // that even a file that cannot be opened is reported here and not by libtiff.
 Tiff openForReading(const QString& fileName, Messages* messages) {
-    const int descriptor = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC);
+    const int descriptor = regular_file::openDescriptor(fileName);
     return openDescriptor(descriptor, fileName, false, messages);
 }
 

@@ -2,6 +2,7 @@
 
 #include "files/checked_image.h"
 #include "files/png_io.h"
+#include "files/regular_file.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -22,8 +23,9 @@ bool ControlFileImages::load(const QString& inputPath, QString* error) {
     };
     // Read as every other picture is: its header checked against the pixel
     // limit before anything is decoded. The file is mapped, not copied.
-    QFile file(inputPath);
-    if (!file.open(QIODevice::ReadOnly)) return fail(file.errorString());
+    regular_file::File file(inputPath);
+    QString notOpened;
+    if (!file.openForReading(&notOpened)) return fail(notOpened);
     const qint64 size = file.size();
     if (size <= 0 || size > std::numeric_limits<int>::max())
         return fail(QStringLiteral("the file is empty or too large"));

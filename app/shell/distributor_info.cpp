@@ -1,5 +1,6 @@
 #include "shell/distributor_info.h"
 
+#include "files/regular_file.h"
 #include "shell/services/logger.h"
 #include "shell/services/shell_functions.h"
 #include "shell/xml_depth_check.h"
@@ -119,10 +120,13 @@ DistributorInfo readDistributorInfo(const QString& folder) {
     const QDir dir(folder);
     info.logoPath = dir.absoluteFilePath(QStringLiteral("distributor.png"));
     info.xmlPath = dir.absoluteFilePath(QStringLiteral("distributor.xml"));
-    info.logo.load(info.logoPath);
+    // Both files are optional; a pipe or a device in their place counts as
+    // missing rather than holding the start-up in its open.
+    regular_file::File logo(info.logoPath);
+    if (logo.openForReading()) info.logo.load(&logo, nullptr);
 
-    QFile file(info.xmlPath);
-    if (!file.open(QIODevice::ReadOnly)) return info;
+    regular_file::File file(info.xmlPath);
+    if (!file.openForReading()) return info;
 
     // Read into a scratch record, so that a file with any error changes nothing.
     DistributorInfo scratch;

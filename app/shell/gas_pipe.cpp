@@ -1,5 +1,6 @@
 #include "shell/gas_pipe.h"
 
+#include "files/regular_file.h"
 #include "shell/xml_depth_check.h"
 
 #include <QDir>
@@ -31,8 +32,9 @@ GasPipe::GasPipe(const QString& fileName, QObject* parent)
     : QObject(parent), fileName_(fileName), document_(QStringLiteral("GasPipe")) {}
 
 bool GasPipe::load() {
-    QFile file(fileName_);
-    if (!file.open(QIODevice::ReadOnly))
+    // Only a regular file: a pipe would hold the start-up in its open.
+    regular_file::File file(fileName_);
+    if (!file.openForReading())
         throw QStringLiteral("Unable to open XML control file: ") + fileName_;
     const QByteArray xml = file.readAll();
     // Checked before the tree is built: a deeply nested file would end the

@@ -50,7 +50,10 @@ void acceptImageDrop(QDropEvent* event) {
     event->acceptProposedAction();
     if (!data->hasUrls() && !carriesImage(data)) return;
 
-    auto* receiver = new ImageReceiver(data);
+    // Qt names a drop's source only for a drag started within this program.
+    const auto source = event->source() ? ImageReceiver::DropSource::ThisProgram
+                                        : ImageReceiver::DropSource::OtherProgram;
+    auto* receiver = new ImageReceiver(data, source);
     QObject::connect(receiver, &ImageReceiver::bestImage, receiver, &deliver);
     QObject::connect(receiver, &ImageReceiver::finished, receiver, &QObject::deleteLater);
     receiver->start();

@@ -3,6 +3,7 @@
 #include "files/checked_image.h"
 #include "files/image_limits.h"
 #include "files/main_window_hooks.h"
+#include "files/regular_file.h"
 #include "files/upright_image.h"
 #include "shell/services/logger.h"
 #include "shell/services/prompt_service.h"
@@ -20,6 +21,11 @@ namespace {
 QImage readLocalFile(const QString& fileName) {
     QImage image;
     QString error;
+    // A pipe or a device dropped as a file is no picture: not opened at all.
+    if (!regular_file::check(fileName, &error)) {
+        logStream() << "Dropped file " << fileName << ": " << error << endLogLine;
+        return image;
+    }
     try {
         if (!readUprightImage(fileName, &image, &error))
             logStream() << "Dropped file " << fileName << ": " << error << endLogLine;
@@ -45,15 +51,17 @@ QImage readDroppedData(const QByteArray& bytes, const QString& mimeType) {
 
 } // namespace
 
-ImageReceiver::ImageReceiver(const QMimeData* mimeData, QObject* parent) : QObject(parent) {
+ImageReceiver::ImageReceiver(const QMimeData* mimeData, DropSource source, QObject* parent)
+    : QObject(parent) {
     // Another program hands its picture over encoded ("image/png" and the
     // like), which Qt would decode whole, whatever size it announces: each
     // is decoded here through the checked reader instead. Qt's own name for
     // a picture may carry such bytes too (a program may offer them under it,
     // and Qt looks there first): asked for an image, Qt would decode them
     // unchecked, so they are asked for as bytes. Only a picture dragged
-    // within the program is handed over as an image, decoded already; asked
-    // for bytes it gives none.
+    // within the program may be taken as an image, decoded already; from
+    // another program, asking for one would have Qt decode whatever the
+    // program gives on that second request, so it is never asked.
     bool encoded = false;
     const QStringList formats = mimeData->formats();
     for (const QString& format : formats) {
@@ -64,8 +72,14 @@ ImageReceiver::ImageReceiver(const QMimeData* mimeData, QObject* parent) : QObje
     if (!encoded && mimeData->hasImage()) {
         const QString qtImage = QStringLiteral("application/x-qt-image");
         const QByteArray bytes = mimeData->data(qtImage);
-        const QImage image = bytes.isEmpty() ? qvariant_cast<QImage>(mimeData->imageData())
-                                             : readDroppedData(bytes, qtImage);
+        QImage image;
+        if (!bytes.isEmpty())
+            image = readDroppedData(bytes, qtImage);
+        else if (source == DropSource::ThisProgram)
+            image = qvariant_cast<QImage>(mimeData->imageData());
+        else
+            logStream() << "Dropped " << qtImage << " data of another program: no bytes"
+                        << endLogLine;
         imageReceivedSlot(NamedImage(image, QUrl()));
     }
     if (mimeData->hasText()) addUrl(QUrl(mimeData->text(), QUrl::TolerantMode));

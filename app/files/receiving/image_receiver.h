@@ -30,9 +30,14 @@ class QProgressDialog;
 class ImageReceiver : public QObject {
     Q_OBJECT
 public:
+    // Where a drop's data come from: a drag within this program, or another
+    // program (whose decoded image is never asked for).
+    enum class DropSource { OtherProgram, ThisProgram };
+
     // Collects the candidates of `mimeData` (read here; the data need not
     // outlive the constructor) and starts the downloads.
-    explicit ImageReceiver(const QMimeData* mimeData, QObject* parent = nullptr);
+    explicit ImageReceiver(const QMimeData* mimeData, DropSource source = DropSource::OtherProgram,
+                           QObject* parent = nullptr);
     ~ImageReceiver() override;
 
     // Begins the wait: shows the progress dialog when downloads run, and

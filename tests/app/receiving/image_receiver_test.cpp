@@ -54,13 +54,15 @@ QByteArray jpegClaiming(int width, int height) {
     return bytes;
 }
 
-// A picture dropped from another program under Qt's own name for an image,
-// as the platform's drop data offer it: bytes when asked for bytes, and
-// asked for an image, the decoded picture (Qt's platform data decode there,
-// whatever size the bytes announce; this one only notes that it was asked).
+// A picture dropped under Qt's own name for an image, as the platform's drop
+// data offer it: bytes when asked for bytes, and asked for an image, the
+// decoded picture (Qt's platform data decode there whatever the source
+// gives, at any size; this one hands `decoded` over and notes that it was
+// asked).
 class PlatformImageDrop : public QMimeData {
 public:
-    explicit PlatformImageDrop(const QByteArray& bytes) : bytes_(bytes) {}
+    explicit PlatformImageDrop(const QByteArray& bytes, const QImage& decoded = QImage())
+        : bytes_(bytes), decoded_(decoded) {}
     QStringList formats() const override { return {kQtImage}; }
     bool hasFormat(const QString& format) const override { return format == kQtImage; }
     bool askedForDecodedImage() const { return askedForDecodedImage_; }
@@ -70,7 +72,7 @@ protected:
         if (format != kQtImage) return QVariant();
         if (type == QVariant::Image || type == QVariant::Pixmap) {
             askedForDecodedImage_ = true;
-            return QVariant();
+            return decoded_.isNull() ? QVariant() : QVariant(decoded_);
         }
         return bytes_;
     }
@@ -78,6 +80,7 @@ protected:
 private:
     static inline const QString kQtImage = QStringLiteral("application/x-qt-image");
     QByteArray bytes_;
+    QImage decoded_;
     mutable bool askedForDecodedImage_ = false;
 };
 
@@ -152,8 +155,9 @@ TEST_F(ImageReceiverTest, DropIsAcceptedWhenItCarriesUrlsAnImageOrText) {
          0},
         {"a local file", [&](QMimeData& data) { data.setUrls({QUrl::fromLocalFile(file)}); }, true,
          1},
-        {"image data",
-         [](QMimeData& data) { data.setImageData(QImage(2, 2, QImage::Format_RGB32)); }, true, 1},
+        // Another program's picture comes encoded (a decoded one only from
+        // a drag within the program, which is not taken from anywhere else).
+        {"image data", [](QMimeData& data) { data.setData("image/png", pngBytes(2, 2)); }, true, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -265,6 +269,40 @@ TEST_F(ImageReceiverTest, DroppedImageBytesAreCheckedBeforeDecoding) {
         }
         EXPECT_TRUE(receiving.waitUntilGone());
     }
+}
+
+// Another program's drop that gives no bytes under Qt's name for an image
+// would, asked for a decoded image, have Qt decode whatever it gives on that
+// second request, unchecked: only a drag within the program is asked.
+TEST_F(ImageReceiverTest, OnlyADragWithinTheProgramIsAskedForADecodedImage) {
+    QImage decoded(5, 4, QImage::Format_ARGB32);
+    decoded.fill(Qt::blue);
+    QList<NamedImage> received;
+    setReceivedImageHandler([&](const NamedImage& image) { received.append(image); });
+
+    // Dropped from another program: Qt names no source for the drop.
+    prompts().answer(PromptService::Ok);
+    PlatformImageDrop elsewhere(QByteArray(), decoded);
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &elsewhere, Qt::LeftButton, Qt::NoModifier);
+    ASSERT_EQ(drop.source(), nullptr);
+    acceptImageDrop(&drop);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_FALSE(elsewhere.askedForDecodedImage());
+    EXPECT_TRUE(received.isEmpty());
+    expectDropWarning();
+    setReceivedImageHandler(nullptr);
+
+    // Dragged within the program: its picture is handed over as it is.
+    prompts().reset();
+    PlatformImageDrop within(QByteArray(), decoded);
+    ImageReceiver receiver(&within, ImageReceiver::DropSource::ThisProgram);
+    QSignalSpy best(&receiver, &ImageReceiver::bestImage);
+    receiver.start();
+    EXPECT_TRUE(within.askedForDecodedImage());
+    ASSERT_EQ(best.size(), 1);
+    EXPECT_EQ(best[0][0].value<NamedImage>().size(), QSize(5, 4));
+    EXPECT_TRUE(prompts().asked().isEmpty());
 }
 
 TEST_F(ImageReceiverTest, LargestCandidateWinsAndTiesKeepTheEarlier) {

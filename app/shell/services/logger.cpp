@@ -37,6 +37,12 @@ const QFile::Permissions kOwnerOnlyFile =
 
 const char* const kNullDevice = "/dev/null";
 
+// A stream whose write failed once (a full disk) ignores every later write;
+// the line that failed is lost, but the log goes on once there is room again.
+void readyToWrite(QTextStream& stream) {
+    if (stream.status() != QTextStream::Ok) stream.resetStatus();
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -131,6 +137,7 @@ Logger* Logger::instance() {
 
 void Logger::writeLine(const QString& text) {
     std::lock_guard<std::recursive_mutex> lock(logMutex());
+    readyToWrite(stream_);
     stream_ << logTimestamp() << text << '\n';
     stream_.flush();
 }
@@ -138,6 +145,7 @@ void Logger::writeLine(const QString& text) {
 void Logger::writeStamped(const QString& stampedText) {
     std::lock_guard<std::recursive_mutex> lock(logMutex());
     Logger* logger = ensureLogger();
+    readyToWrite(logger->stream_);
     logger->stream_ << stampedText << '\n';
     logger->stream_.flush();
 }

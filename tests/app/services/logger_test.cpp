@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <iostream>
 #include <sstream>
 #include <thread>
@@ -206,6 +209,29 @@ TEST_F(LoggerTest, FallsBackToTheNullDeviceWhenTheFileCannotBeOpened) {
     EXPECT_TRUE(logger.errorText().isEmpty());
     logStream() << "into nothing" << endLogLine;
     EXPECT_TRUE(QFileInfo(logger.baseName() + ".txt").isDir());
+}
+
+TEST_F(LoggerTest, AWriteThatFailedOnceDoesNotSilenceTheRestOfTheRun) {
+    FixedClock clock(kRunStart);
+    Logger logger(folder());
+    logStream() << "before" << endLogLine;
+    {
+        // The file may grow no more, as on a full disk: this line is lost.
+        rlimit before{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit full = before;
+        full.rlim_cur = rlim_t(QFileInfo(logger.filePath()).size());
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+        logStream() << "lost" << endLogLine;
+        setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, oldHandler);
+    }
+    logStream() << "after" << endLogLine;
+    const QStringList lines = readLines(logger.filePath());
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.last(), QStringLiteral("07:08:09.010 after"));
+    EXPECT_TRUE(lines.contains(QStringLiteral("07:08:09.010 before")));
 }
 
 TEST_F(LoggerTest, DeletesLogsAWeekOldWhenItStarts) {

@@ -311,7 +311,13 @@ void GmStatusArray::startHighlightPass(HighlightThread* thread, VkPixelStatus ma
     highlightImage_.fill(0);
     if (!litRect_.isEmpty() && !rect.contains(litRect_)) repaintWholeImage_ = true;
     litRect_ = rect;
-    thread->startPass(&highlightImage_, GmModel::instance()->workspaceImage(), statusImage_,
+    // The statuses as the last finished command left them, as the histogram
+    // counts them: the engine writes the status image itself in place while
+    // a command runs, and a pass may still run then (the project's statuses
+    // pushed right after its status image arrived, a stroke after a pick).
+    // Each finished command takes a new copy and has the selection sent
+    // again where the views make the statuses matter.
+    thread->startPass(&highlightImage_, GmModel::instance()->workspaceImage(), displayImage_,
                       patchMask, rect, mask);
     passWatch_.start();
 }

@@ -117,8 +117,9 @@ public slots:
     void opacityChanged(int opacity);
     void highlightColourChanged(QColor colour);
     // Starts the 1-D or 2-D highlight of the selection over the active patch
-    // (or the whole image) for the status classes in `mask`. The highlight
-    // is cleared first: nothing outside the patch stays lit.
+    // (or the whole image) for the status classes in `mask`, read from the
+    // display copy (the statuses after the last finished command). The
+    // highlight is cleared first: nothing outside the patch stays lit.
     void highlightChanged(std::vector<bool> selection, Bx::colour::channel channel,
                           VkPixelStatus mask);
     void highlightChanged(QImage selection, Bx::colour::channel channel,

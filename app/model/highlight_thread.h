@@ -48,10 +48,10 @@ public:
     // Starts one pass at low priority, after any earlier pass has ended.
     // `output` is the Mono highlight image, whose pixels are written in place
     // and must stay where they are until the pass has ended; `source` is the
-    // workspace image (32-bit) and `status` the status image (8-bit), both
-    // copied shallowly; the pass visits `rect`, clipped to the three images,
-    // only where `patchMask` (offset = its top-left in workspace pixels) is
-    // non-zero when it is not null.
+    // workspace image (32-bit) and `status` the statuses (8-bit; the status
+    // array passes its display copy), both copied shallowly; the pass visits
+    // `rect`, clipped to the three images, only where `patchMask` (offset =
+    // its top-left in workspace pixels) is non-zero when it is not null.
     void startPass(QImage* output, const QImage& source, const QImage& status,
                    const QImage& patchMask, const QRect& rect, VkPixelStatus statusMask);
     // Sets the stop flag and waits, without a time limit, for the pass to end.

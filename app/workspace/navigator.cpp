@@ -100,10 +100,16 @@ const QPixmap& Navigator::thumbnail(const QSize& size) {
     const QImage& picture = source->displayImage();
     if (picture.cacheKey() != reducedKey_ || reduced_.isNull()) {
         reducedKey_ = picture.cacheKey();
-        reduced_ = std::max(picture.width(), picture.height()) > kReducedSide
-                       ? picture.scaled(kReducedSide, kReducedSide, Qt::KeepAspectRatio,
-                                        Qt::SmoothTransformation)
-                       : picture;
+        if (std::max(picture.width(), picture.height()) > kReducedSide) {
+            // At least a pixel across: a long strip's shorter side would
+            // otherwise come to nothing, and so would the thumbnail.
+            const QSize reduced =
+                picture.size().scaled(kReducedSide, kReducedSide, Qt::KeepAspectRatio);
+            reduced_ = picture.scaled(reduced.expandedTo(QSize(1, 1)), Qt::IgnoreAspectRatio,
+                                      Qt::SmoothTransformation);
+        } else {
+            reduced_ = picture;
+        }
         thumbnail_ = QPixmap();
     }
     if (thumbnail_.size() != size)
@@ -118,13 +124,16 @@ void Navigator::paintEvent(QPaintEvent*) {
     const int imageWidth = source->width();
     const int imageHeight = source->height();
     scale_ = std::min(float(height()) / float(imageHeight), float(width()) / float(imageWidth));
-    offset_ = QPoint(qRound((width() - scale_ * imageWidth) * 0.5),
-                     qRound((height() - scale_ * imageHeight) * 0.5));
+    // The thumbnail on whole pixels and at least one pixel across, so that a
+    // long strip of an image (less than a pixel high at this scale) still
+    // shows its picture.
+    const double shownWidth = std::max(1.0, scale_ * imageWidth);
+    const double shownHeight = std::max(1.0, scale_ * imageHeight);
+    offset_ = QPoint(qRound((width() - shownWidth) * 0.5), qRound((height() - shownHeight) * 0.5));
+    const QSize size(std::max(1, qRound(shownWidth)), std::max(1, qRound(shownHeight)));
 
     QPainter painter(this);
-    const QRectF shown(offset_, QSizeF(scale_ * imageWidth, scale_ * imageHeight));
-    const QSize size(std::max(1, qRound(shown.width())), std::max(1, qRound(shown.height())));
-    painter.drawPixmap(shown, thumbnail(size), QRectF(QPointF(0, 0), QSizeF(size)));
+    painter.drawPixmap(offset_, thumbnail(size));
 
     painter.translate(offset_);
     painter.scale(scale_, scale_);
@@ -142,9 +151,12 @@ void Navigator::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(QPen(Qt::red, 0));
     const QRect thumb = QRect(offset_, size);
-    const QRect box =
-        thumbRect(isZeroRect(viewRect_) ? QRectF(0, 0, imageWidth, imageHeight) : viewRect_)
-            .intersected(thumb);
+    QRect box = thumbRect(isZeroRect(viewRect_) ? QRectF(0, 0, imageWidth, imageHeight) : viewRect_)
+                    .intersected(thumb);
+    // A thumbnail too thin for a box inside it has the box's lines along it
+    // just outside, where they leave its picture to be seen.
+    if (!box.isEmpty() && thumb.height() < 3) box.adjust(0, -1, 0, 1);
+    if (!box.isEmpty() && thumb.width() < 3) box.adjust(-1, 0, 1, 0);
     if (!box.isEmpty()) painter.drawRect(box.adjusted(0, 0, -1, -1));
 }
 

@@ -21,6 +21,9 @@ namespace {
 const double kA = std::log10(100.0);
 const double kB = std::log10(1600.0) - kA;
 constexpr int kSliderSteps = 25;
+// The limits the user's zoom is held within: 6.25 % and 1600 %.
+const double kMinPercent = std::pow(10.0, kA - kB);
+const double kMaxPercent = std::pow(10.0, kA + kB);
 
 // A magnifying glass with a minus (zoom out) or a plus (zoom in) in its lens.
 QPixmap magnifierIcon(bool plus) {
@@ -66,7 +69,7 @@ NavigatorWindow::NavigatorWindow(QWidget* parent, QWidget* actionHolder, const Q
 
     zoomBox_ = new QDoubleSpinBox(content);
     zoomBox_->setDecimals(2);
-    zoomBox_->setRange(std::pow(10.0, kA - kB), std::pow(10.0, kA + kB));
+    zoomBox_->setRange(kMinPercent, kMaxPercent);
     zoomBox_->setSuffix(QStringLiteral("%"));
     zoomBox_->setToolTip(tr("Zoom Percent", "[zt3]"));
     // A typed percentage takes effect once the entry is finished (Return,
@@ -111,12 +114,20 @@ int NavigatorWindow::sliderOfPercent(double p) {
 
 void NavigatorWindow::setRectSlot(const GRectF& rect, double zoom) {
     navigator_->setViewRect(rect);
+    const double percent = zoom * 100;
+    {
+        // The box shows the view's zoom as it is, also one beyond the limits
+        // (a very long strip fitted into the view): its range reaches that
+        // zoom until the user next sets one.
+        const QSignalBlocker blockBox(zoomBox_);
+        zoomBox_->setRange(std::min(kMinPercent, percent), std::max(kMaxPercent, percent));
+    }
     if (zoomBox_->value() * 0.01 != zoom) {
         {
             const QSignalBlocker blockSlider(slider_->slider());
             const QSignalBlocker blockBox(zoomBox_);
-            zoomBox_->setValue(zoom * 100);
-            slider_->slider()->setValue(sliderOfPercent(zoom * 100));
+            zoomBox_->setValue(percent);
+            slider_->slider()->setValue(sliderOfPercent(percent));
         }
         emit zoomSliderChange(slider_->slider()->value());
     }
@@ -125,26 +136,36 @@ void NavigatorWindow::setRectSlot(const GRectF& rect, double zoom) {
 
 void NavigatorWindow::zoomInSlot() {
     const double value = zoomBox_->value();
-    const double stepped = std::min(value * 1.25, zoomBox_->maximum());
-    if (int(value * 100) != int(stepped * 100)) zoomBox_->setValue(stepped);
+    // From below the lower limit a step in reaches the limit.
+    const double stepped = std::clamp(value * 1.25, kMinPercent, kMaxPercent);
+    if (stepped > value && int(value * 100) != int(stepped * 100)) zoomBox_->setValue(stepped);
 }
 
 void NavigatorWindow::zoomOutSlot() {
     const double value = zoomBox_->value();
-    const double stepped = std::max(value * 0.8, zoomBox_->minimum());
-    if (int(value * 100) != int(stepped * 100)) zoomBox_->setValue(stepped);
+    const double stepped = std::clamp(value * 0.8, kMinPercent, kMaxPercent);
+    if (stepped < value && int(value * 100) != int(stepped * 100)) zoomBox_->setValue(stepped);
 }
 
 void NavigatorWindow::syncBoxFromSliderSlot(int value) {
     {
         const QSignalBlocker blockBox(zoomBox_);
+        zoomBox_->setRange(kMinPercent, kMaxPercent);
         zoomBox_->setValue(percentOfSlider(value));
     }
     emit requestZoomTo(zoomBox_->value() * 0.01);
 }
 
 void NavigatorWindow::syncSliderFromBoxSlot(double percent) {
-    const int position = sliderOfPercent(percent);
+    // A zoom the user sets is held within the limits, also where the box
+    // still reaches a view's zoom beyond them.
+    if (percent < kMinPercent || percent > kMaxPercent || zoomBox_->minimum() < kMinPercent ||
+        zoomBox_->maximum() > kMaxPercent) {
+        const QSignalBlocker blockBox(zoomBox_);
+        zoomBox_->setRange(kMinPercent, kMaxPercent);
+        zoomBox_->setValue(std::clamp(percent, kMinPercent, kMaxPercent));
+    }
+    const int position = sliderOfPercent(zoomBox_->value());
     {
         const QSignalBlocker blockSlider(slider_->slider());
         slider_->slider()->setValue(position);
@@ -154,12 +175,13 @@ void NavigatorWindow::syncSliderFromBoxSlot(double percent) {
 }
 
 void NavigatorWindow::zoomChangedSlot(double percent) {
-    const bool in = zoomBox_->maximum() > percent;
+    // The limits, not the box's range, which may reach a view's zoom beyond them.
+    const bool in = kMaxPercent > percent;
     if (in != zoomInPossible_) {
         zoomInPossible_ = in;
         emit zoomInEnabled(in);
     }
-    const bool out = percent > zoomBox_->minimum();
+    const bool out = percent > kMinPercent;
     if (out != zoomOutPossible_) {
         zoomOutPossible_ = out;
         emit zoomOutEnabled(out);

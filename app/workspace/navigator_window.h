@@ -2,9 +2,12 @@
 // below it a zoom percentage box and a logarithmic zoom slider with zoom-out
 // and zoom-in buttons at its ends.
 //
-// The panel keeps the zoom limits: the box holds the zoom between 6.25 % and
-// 1600 %, and zoomInEnabled / zoomOutEnabled tell the zoom commands and the
-// zoom tool, only when it changes, whether a step further is possible. Slider
+// The panel keeps the zoom limits: the zoom the user sets with the box, the
+// slider or a step is held between 6.25 % and 1600 %, and zoomInEnabled /
+// zoomOutEnabled tell the zoom commands and the zoom tool, only when it
+// changes, whether a step further is possible. The box shows the view's zoom
+// as it is, also one the view reached beyond the limits (a long strip of an
+// image fitted into the view); the slider then stays at its end. Slider
 // position s (-25 to 25) and zoom percentage p are tied by
 // p = 10^(2 + s * 0.04 * log10(16)): 25 slider steps cover a factor of 16.
 //
@@ -54,8 +57,9 @@ public slots:
     // The view displays `rect` (image pixels; the zero rectangle for the whole
     // image) at `zoom`.
     void setRectSlot(const GRectF& rect, double zoom);
-    // One step in (x 1.25) or out (x 0.8), held within the limits; nothing
-    // when the step would not change the box's hundredths.
+    // One step in (x 1.25) or out (x 0.8), held within the limits (from
+    // below the lower limit a step in reaches it); nothing when the step
+    // would not change the box's hundredths or would not go that way.
     void zoomInSlot();
     void zoomOutSlot();
     void syncBoxFromSliderSlot(int value);

@@ -1,6 +1,8 @@
 // The crash guard in a program that faults: one dump beside the run's log,
 // owner-only, the message program run once, and exit code 255; and the
 // message program, which shows a window only where someone can see it.
+#include "shell/services/platform_display.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -146,8 +148,9 @@ TEST(CrashMessageProgram, WithoutARealDisplayTheMessageGoesToStandardErrorOnly) 
         const char* display;
     };
     const Case cases[] = {
-        {"offscreen", nullptr}, {"offscreen", ":0"},  {"minimal", nullptr},
-        {"xcb", nullptr},       {"wayland", nullptr},
+        {"offscreen", nullptr},     {"offscreen", ":0"},       {"minimal", nullptr},
+        {"xcb", nullptr},           {"wayland", nullptr},      {"offscreen;xcb", ":0"},
+        {"xcb;offscreen", nullptr}, {"wayland;minimal", ":0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
@@ -170,6 +173,57 @@ TEST(CrashMessageProgram, WithoutARealDisplayTheMessageGoesToStandardErrorOnly) 
         EXPECT_EQ(message.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(message.exitCode(), 0);
         EXPECT_TRUE(message.readAllStandardError().contains("has encountered a problem"));
+    }
+}
+
+// Whether a display someone sees is there, read from QT_QPA_PLATFORM as Qt
+// reads it: names separated by ";", tried in turn, the first that loads
+// winning; options after ":"; xcb and wayland pass on to the next name
+// without their display.
+TEST(CrashMessageProgram, ReadsThePlatformListAsQtDoes) {
+    struct Case {
+        const char* platforms;
+        bool x11;
+        bool wayland;
+        bool display;
+    };
+    const Case cases[] = {
+        // Qt's own choice: any display there is.
+        {"", false, false, false},
+        {"", true, false, true},
+        {"", false, true, true},
+        // One platform.
+        {"xcb", true, false, true},
+        {"xcb", false, true, false},
+        {"XCB", true, false, true},
+        {"xcb:option=value", true, false, true},
+        {"wayland", false, true, true},
+        {"wayland-egl", false, true, true},
+        {"wayland", true, false, false},
+        {"eglfs", false, false, true},
+        {"linuxfb:fb=/dev/fb1", false, false, true},
+        {"offscreen", true, true, false},
+        {"minimal", true, false, false},
+        // Lists: the first platform that loads decides.
+        {"xcb;wayland", true, false, true},
+        {"xcb;wayland", false, true, true},
+        {"xcb;wayland", false, false, false},
+        {"wayland;xcb", true, false, true},
+        {"wayland;xcb", false, true, true},
+        {"xcb:option;wayland", true, false, true},
+        {"wayland:option=1;xcb:option=2", true, false, true},
+        {";xcb", true, false, true},
+        {"offscreen;xcb", true, false, false},
+        {"xcb;offscreen", false, false, false},
+        {"xcb;offscreen", true, false, true},
+        {"wayland;eglfs", false, false, true},
+        {"xcb;minimal;eglfs", false, false, false},
+        {";", true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "\"" << c.platforms << "\" DISPLAY " << c.x11
+                                        << " WAYLAND_DISPLAY " << c.wayland);
+        EXPECT_EQ(platformsReachDisplay(c.platforms, c.x11, c.wayland), c.display);
     }
 }
 

@@ -217,10 +217,11 @@ TEST_F(NavigatorWindowTest, TheViewsReportMovesTheBoxAndSetsBoxAndSliderQuietly)
     QSignalSpy sliderChanges(panel_.get(), &NavigatorWindow::zoomSliderChange);
     QSignalSpy ins(panel_.get(), &NavigatorWindow::zoomInEnabled);
 
-    // A zoom of 2000 % reached by other means shows as the limit.
+    // A zoom of 2000 % reached by other means shows as it is; the slider
+    // stays at its end and zooming in is off.
     panel_->setRectSlot(GRectF(10, 20, 30, 40), 20);
     EXPECT_EQ(panel_->navigator()->viewRect(), QRectF(10, 20, 30, 40));
-    EXPECT_DOUBLE_EQ(box_->value(), 1600);
+    EXPECT_DOUBLE_EQ(box_->value(), 2000);
     EXPECT_EQ(slider_->value(), 25);
     EXPECT_EQ(ints(sliderChanges), QList<int>({25}));
     EXPECT_EQ(bools(ins), QList<bool>({false}));
@@ -235,6 +236,64 @@ TEST_F(NavigatorWindowTest, TheViewsReportMovesTheBoxAndSetsBoxAndSliderQuietly)
     panel_->setRectSlot(GRectF(5, 5, 10, 10), 0.5);
     EXPECT_EQ(ints(sliderChanges), QList<int>({25, -6}));
     EXPECT_EQ(zooms.count(), 0);
+}
+
+// A long strip of an image is fitted into the view below the lower limit:
+// the box shows that zoom, not the limit; zooming out is off, and a step in,
+// from the slider or from the box reaches the limits again.
+TEST_F(NavigatorWindowTest, AViewZoomBelowTheLimitShowsAsItIsAndStepsComeBackWithin) {
+    enum Step { ZoomIn, ZoomOut, BoxArrowUp, Typed5, SliderToMinus20 };
+    const struct {
+        const char* what;
+        Step step;
+        double expectedPercent; // 0: no zoom asked for
+    } cases[] = {
+        {"zoom in", ZoomIn, 6.25},          {"zoom out", ZoomOut, 0},
+        {"box arrow up", BoxArrowUp, 6.25}, {"typed 5", Typed5, 6.25},
+        {"slider", SliderToMinus20, 10.88},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        box_->setValue(100);
+        QSignalSpy outs(panel_.get(), &NavigatorWindow::zoomOutEnabled);
+        panel_->setRectSlot(GRectF(0, 0, 0, 0), 0.039);
+        EXPECT_DOUBLE_EQ(box_->value(), 3.9);
+        EXPECT_EQ(box_->text(), "3.90%");
+        EXPECT_EQ(slider_->value(), -25);
+        EXPECT_TRUE(panel_->isZoomInPossible());
+        EXPECT_FALSE(panel_->isZoomOutPossible());
+        EXPECT_EQ(bools(outs), QList<bool>({false}));
+
+        QSignalSpy zooms(panel_.get(), &NavigatorWindow::requestZoomTo);
+        switch (c.step) {
+        case ZoomIn:
+            panel_->zoomInSlot();
+            break;
+        case ZoomOut:
+            panel_->zoomOutSlot();
+            break;
+        case BoxArrowUp:
+            box_->stepUp();
+            break;
+        case Typed5:
+            box_->setValue(5);
+            break;
+        case SliderToMinus20:
+            slider_->setValue(-20);
+            break;
+        }
+        if (c.expectedPercent == 0) {
+            EXPECT_EQ(zooms.count(), 0);
+            EXPECT_DOUBLE_EQ(box_->value(), 3.9);
+            continue;
+        }
+        ASSERT_EQ(zooms.count(), 1);
+        EXPECT_NEAR(zooms.at(0).at(0).toDouble(), c.expectedPercent * 0.01, 0.00005);
+        EXPECT_NEAR(box_->value(), c.expectedPercent, 0.005);
+        // What the user sets is held within the limits again.
+        EXPECT_DOUBLE_EQ(box_->minimum(), 6.25);
+        EXPECT_DOUBLE_EQ(box_->maximum(), 1600);
+    }
 }
 
 // The thumbnail alone, 200 x 100, over a grey 400 x 200 image: scale 0.5,
@@ -324,6 +383,43 @@ TEST_F(NavigatorTest, PaintsTheRedBoxAroundWhatTheViewShowsAndTheActivePatch) {
     delete patch;
     image = shown();
     EXPECT_LT(std::abs(yellowness(image.pixelColor(120, 60))), 4);
+}
+
+// A long strip is less than a pixel thin on the thumbnail: it is shown a
+// pixel thin, its picture seen between the box's lines just outside it.
+TEST_F(NavigatorTest, AVeryLongStripShowsItsPictureAtLeastAPixelAcross) {
+    const QColor green(40, 200, 60);
+    const struct {
+        const char* what;
+        QSize image;
+        QPoint thumbnail; // where the thumbnail starts
+        QPoint along;     // one step along the strip
+        QPoint across;    // one step across it
+    } cases[] = {
+        {"wide", QSize(20000, 40), QPoint(0, 50), QPoint(1, 0), QPoint(0, 1)},
+        {"tall", QSize(40, 20000), QPoint(100, 0), QPoint(0, 1), QPoint(1, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QImage strip(c.image, QImage::Format_RGB32);
+        strip.fill(green);
+        document_.reset();
+        open(strip);
+        const QImage image = shown();
+        EXPECT_EQ(navigator_->offset(), c.thumbnail);
+        // Along the strip, away from its ends: picture, with the box either side.
+        int picture = 0, boxBefore = 0, boxAfter = 0;
+        for (int i = 2; i < 98; ++i) {
+            const QPoint at = c.thumbnail + c.along * i;
+            const QColor colour = image.pixelColor(at);
+            picture += colour.green() > 150 && colour.red() < 100;
+            boxBefore += redness(image.pixelColor(at - c.across)) > 40;
+            boxAfter += redness(image.pixelColor(at + c.across)) > 40;
+        }
+        EXPECT_EQ(picture, 96);
+        EXPECT_EQ(boxBefore, 96);
+        EXPECT_EQ(boxAfter, 96);
+    }
 }
 
 TEST_F(NavigatorTest, APressBesideTheBoxCentresAndADragFromItPans) {
@@ -463,6 +559,38 @@ TEST_F(NavigatorWithViewTest, DraggingTheBoxScrollsTheViewAndAClickCentresIt) {
     EXPECT_DOUBLE_EQ(displayed().x(), 0);
     EXPECT_DOUBLE_EQ(displayed().y(), 0);
     EXPECT_EQ(navigator()->viewRect(), displayed());
+}
+
+// A strip of 20000 x 40 fits the view far below 6.25 %: the box shows the
+// view's zoom (as the title shows it, to one decimal), the thumbnail shows
+// the picture, and a step in goes to the lower limit.
+TEST_F(NavigatorWithViewTest, AVeryWideImageShowsTheViewsZoomAndItsPicture) {
+    openImage(20000, 40);
+    const double zoom = canvas_->zoom();
+    ASSERT_LT(zoom, 0.0625);
+    ASSERT_GT(zoom, 0);
+    EXPECT_NEAR(panel_->zoomBox()->value(), zoom * 100, 0.005);
+    EXPECT_EQ(QString::number(panel_->zoomBox()->value(), 'f', 1),
+              QString::number(zoom * 100, 'f', 1));
+    EXPECT_FALSE(panel_->isZoomOutPossible());
+    EXPECT_TRUE(panel_->isZoomInPossible());
+
+    // The right half of the picture is blue.
+    const QImage thumbnail = navigator()->grab().toImage();
+    const QPoint start = navigator()->offset();
+    int blue = 0;
+    for (int x = start.x(); x < thumbnail.width(); ++x) {
+        const QColor colour = thumbnail.pixelColor(x, start.y());
+        blue += colour.blue() > 150 && colour.red() < 100;
+    }
+    EXPECT_GT(blue, navigator()->width() / 3);
+
+    panel_->zoomInSlot();
+    settle();
+    EXPECT_DOUBLE_EQ(canvas_->zoom(), 0.0625);
+    EXPECT_DOUBLE_EQ(panel_->zoomBox()->value(), 6.25);
+    EXPECT_FALSE(panel_->isZoomOutPossible()) << "at the limit";
+    EXPECT_TRUE(panel_->isZoomInPossible());
 }
 
 } // namespace

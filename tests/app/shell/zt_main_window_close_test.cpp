@@ -1,8 +1,8 @@
 // Closing the window: the question and the result code it records, the wait
 // for the engine thread, "Save and Apply" with its final cut-out (from a
 // control file, in process, to the output PNG), Save with the cut-out of the
-// current marks, Revert Mask while a cut-out is on its way, and images handed
-// over while a host's image is open.
+// current marks (no forced edge still being drawn), Revert Mask while a
+// cut-out is on its way, and images handed over while a host's image is open.
 #include "main_window_fixture.h"
 
 #include "engine_bridge/fake_command.h"
@@ -16,6 +16,7 @@
 #include "shell/gas_pipe.h"
 #include "shell/program_run.h"
 #include "support/test_environment.h"
+#include "tools/forced_edge_tool.h"
 #include "tools/gm_tool.h"
 #include "workspace/image_view.h"
 
@@ -395,6 +396,44 @@ TEST_F(ZtMainWindowCloseTest, SaveWritesTheCutOutOfTheCurrentMarks) {
     EXPECT_TRUE(closed());
     EXPECT_EQ(prompts().asked().size(), 1);
     EXPECT_EQ(app_->resultCode(), ResultNothingToApply);
+}
+
+TEST_F(ZtMainWindowCloseTest, AForcedEdgeStillBeingDrawnStaysOutOfTheSavedCutOut) {
+    windowOn(StandaloneMode);
+    ASSERT_TRUE(dir_.isValid());
+    const QString file = dir_.filePath("cat.png");
+    paintKeepAndDelete();
+    // An edge across the keep stroke, its last point not yet placed.
+    ForcedEdgeTool* edgeTool = window_->forcedEdgeTool();
+    ASSERT_TRUE(edgeTool->installSlot());
+    const QPointF middle = (kKeepFrom + kKeepTo) / 2;
+    const QPointF edgeFrom = middle - QPointF(0, 60), edgeTo = middle + QPointF(0, 60);
+    drag(*edgeTool, edgeFrom, edgeTo);
+    ASSERT_TRUE(edgeTool->isDrawing());
+
+    prompts().answerFileName(file, QStringLiteral("(*.png)"));
+    window_->fileSaveAsSlot();
+    ASSERT_TRUE(cutoutAwaited());
+    const QImage saved = QImage(file).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(saved.isNull());
+    // Where the edge crosses the keep stroke nothing is feathered.
+    EXPECT_EQ(alphaAt(saved, middle), 255);
+
+    // Escape drops the edge: what was saved is the cut-out of the marks, so
+    // saving again makes none, and the close would ask nothing.
+    edgeTool->escape();
+    ASSERT_TRUE(model()->forcedEdges().isEmpty());
+    window_->fileSaveSlot();
+    EXPECT_FALSE(window_->isAwaitingCutout());
+    EXPECT_EQ(QImage(file).convertToFormat(QImage::Format_ARGB32), saved);
+    EXPECT_EQ(window_->fileHandler()->cutoutSavedAt(), window_->engineThread()->changeCount());
+    EXPECT_EQ(prompts().asked().size(), 1); // the file name only
+
+    // The cut-out made afresh, with no edge anywhere, is the one saved.
+    window_->generateMaskSlot();
+    waitIdle();
+    EXPECT_EQ(model()->workingImage()->displayImage().convertToFormat(QImage::Format_ARGB32),
+              saved);
 }
 
 TEST_F(ZtMainWindowCloseTest, ACutOutThatFailsBeforeASaveSavesNothingAndSaysSo) {

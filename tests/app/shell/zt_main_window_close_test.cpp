@@ -1,8 +1,9 @@
 // Closing the window: the question and the result code it records, the wait
 // for the engine thread, "Save and Apply" with its final cut-out (from a
 // control file, in process, to the output PNG), Save with the cut-out of the
-// current marks (no forced edge still being drawn), Revert Mask while a
-// cut-out is on its way, and images handed over while a host's image is open.
+// current marks (the photograph without keep or delete marks, no forced edge
+// still being drawn), Revert Mask while a cut-out is on its way or right
+// before a Save, and images handed over while a host's image is open.
 #include "main_window_fixture.h"
 
 #include "engine_bridge/fake_command.h"
@@ -146,6 +147,16 @@ protected:
             if (qobject_cast<VkCmdGenerateMask*>(command)) ++count;
         if (qobject_cast<VkCmdGenerateMask*>(thread->currentCommand())) ++count;
         return count;
+    }
+
+    // Takes the strokes of paintKeepAndDelete() out again with the exact eraser.
+    void eraseKeepAndDelete() {
+        paint(MaskBrushTool::EraseExact, kKeepFrom, kKeepTo);
+        paint(MaskBrushTool::EraseExact, kDeleteFrom, kDeleteTo);
+    }
+
+    static QImage photograph() {
+        return QImage(testData("chelsea.png")).convertToFormat(QImage::Format_ARGB32);
     }
 
     static int alphaAt(const QImage& image, QPointF point) {
@@ -398,6 +409,49 @@ TEST_F(ZtMainWindowCloseTest, SaveWritesTheCutOutOfTheCurrentMarks) {
     EXPECT_EQ(app_->resultCode(), ResultNothingToApply);
 }
 
+TEST_F(ZtMainWindowCloseTest, WithNoKeepOrDeleteMarksLeftSaveWritesThePhotograph) {
+    windowOn(StandaloneMode);
+    ASSERT_TRUE(dir_.isValid());
+    const QString file = dir_.filePath("cat.png");
+    paintKeepAndDelete();
+    prompts().answerFileName(file, QStringLiteral("(*.png)"));
+    window_->fileSaveAsSlot();
+    ASSERT_TRUE(cutoutAwaited());
+    ASSERT_EQ(alphasAlong(QImage(file), kDeleteFrom, kDeleteTo), QVector<int>(7, 0));
+
+    // The marks erased with the brushes: what they give is the photograph,
+    // not the cut-out still in the working image.
+    eraseKeepAndDelete();
+    ASSERT_EQ(model()->statusArray()->statusesPresent() & (2 | 4), 0);
+    window_->fileSaveSlot();
+    ASSERT_TRUE(cutoutAwaited());
+    EXPECT_EQ(QImage(file).convertToFormat(QImage::Format_ARGB32), photograph());
+    EXPECT_EQ(model()->workingImage()->displayImage().convertToFormat(QImage::Format_ARGB32),
+              photograph());
+    EXPECT_EQ(prompts().asked().size(), 1); // the file name only
+
+    // What was saved is what the marks give: closing asks nothing.
+    window_->close();
+    EXPECT_TRUE(closed());
+    EXPECT_EQ(prompts().asked().size(), 1);
+    EXPECT_EQ(app_->resultCode(), ResultNothingToApply);
+}
+
+TEST_F(ZtMainWindowCloseTest, WithNoKeepOrDeleteMarksLeftSaveAndApplyHandsBackThePhotograph) {
+    controlFileWindow();
+    paintKeepAndDelete();
+    window_->generateMaskSlot();
+    waitIdle();
+    eraseKeepAndDelete();
+    ASSERT_EQ(model()->statusArray()->statusesPresent() & (2 | 4), 0);
+    const int exitCode = runToTheEnd([this] { window_->saveAndApplySlot(); });
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(app_->resultCode(), ResultApply);
+    EXPECT_TRUE(prompts().asked().isEmpty());
+    EXPECT_EQ(QImage(dir_.filePath("out.png")).convertToFormat(QImage::Format_ARGB32),
+              photograph());
+}
+
 TEST_F(ZtMainWindowCloseTest, AForcedEdgeStillBeingDrawnStaysOutOfTheSavedCutOut) {
     windowOn(StandaloneMode);
     ASSERT_TRUE(dir_.isValid());
@@ -434,6 +488,26 @@ TEST_F(ZtMainWindowCloseTest, AForcedEdgeStillBeingDrawnStaysOutOfTheSavedCutOut
     waitIdle();
     EXPECT_EQ(model()->workingImage()->displayImage().convertToFormat(QImage::Format_ARGB32),
               saved);
+}
+
+TEST_F(ZtMainWindowCloseTest, SaveRightAfterRevertMaskWritesThePhotograph) {
+    windowOn(StandaloneMode);
+    ASSERT_TRUE(dir_.isValid());
+    const QString file = dir_.filePath("cat.png");
+    paintKeepAndDelete();
+    // Revert Mask's selection waits behind a long command when Save is asked for.
+    holdEngine();
+    window_->revertSlot();
+    prompts().answerFileName(file, QStringLiteral("(*.png)"));
+    window_->fileSaveAsSlot();
+    gate_.open();
+    ASSERT_TRUE(cutoutAwaited());
+    EXPECT_EQ(prompts().asked().size(), 1); // the file name only, no warning
+    EXPECT_EQ(QImage(file).convertToFormat(QImage::Format_ARGB32), photograph());
+
+    window_->close();
+    EXPECT_TRUE(closed());
+    EXPECT_EQ(prompts().asked().size(), 1);
 }
 
 TEST_F(ZtMainWindowCloseTest, ACutOutThatFailsBeforeASaveSavesNothingAndSaysSo) {

@@ -256,6 +256,10 @@ signals:
     void imageBlendRatioChanged(float ratio);
     void protectionChanged(GmRegion* region);
     void imageAnalysisHasBegun();
+    // The image's latest analysis ended (cancelled or failed) without
+    // leaving a segmentation: local and global strokes and the cut-out
+    // cannot work until the image is analysed again.
+    void imageLeftUnanalysed();
     void brushSizeSliderMoved();
     void patchPreviewAvailable(const GmRegion* r);
     void cutoutChanged(QImage cutout);

@@ -15,6 +15,8 @@
 #include "files/receiving/accept_image_drop.h"
 #include "model/gm_model.h"
 #include "model/gm_status_array.h"
+#include "model/segmentation_stuff.h"
+#include "panels/image_edge_finder.h"
 #include "shell/program_run.h"
 #include "shell/services/logger.h"
 #include "shell/services/prompt_service.h"
@@ -24,8 +26,10 @@
 #include "tools/no_tool.h"
 #include "workspace/image_view.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QStatusBar>
 
 #include <memory>
@@ -216,13 +220,42 @@ void ZtMainWindow::cutoutWaitSlot() {
     then();
 }
 
+QString ZtMainWindow::edgeFindingShortcut() const {
+    QAction* toggle = edgeFinder_ ? edgeFinder_->toggleViewAction() : nullptr;
+    return toggle ? toggle->shortcut().toString(QKeySequence::NativeText) : QString();
+}
+
+bool ZtMainWindow::imageIsUnanalysed() const {
+    GmModel* model = GmModel::instance();
+    const SegmentationStuff* smeg = model->imageSmeg();
+    return model->sourceImage() && !smeg->hasSegmentation() && !smeg->hasPendingAnalysis();
+}
+
 void ZtMainWindow::refuseCutout(bool apply) {
+    const bool unanalysed = imageIsUnanalysed();
     logStream() << (apply ? "Save and Apply: the final cut-out was not made"
                           : "Save: the cut-out was not made")
-                << endLogLine;
+                << (unanalysed ? " (the image is not analysed)" : "") << endLogLine;
     QString status;
     QString text;
-    if (apply) {
+    if (unanalysed && apply) {
+        // Only an analysis of the image makes a cut-out possible again.
+        status = tr("Nothing was applied: the image is not analyzed. Press Apply in the Edge "
+                    "Finding panel (%1) to analyze it",
+                    "[zt3]%1 is the shortcut key of the Edge Finding panel");
+        text = tr("<p>The cut-out could not be made, so nothing was applied: the image is not "
+                  "analyzed.</p><p>Press <b>Apply</b> in the <b>Edge Finding</b> panel (%1) to "
+                  "analyze it, then choose <b>Save and Apply</b> again.</p>",
+                  "[zt3]%1 is the shortcut key of the Edge Finding panel");
+    } else if (unanalysed) {
+        status = tr("Nothing was saved: the image is not analyzed. Press Apply in the Edge "
+                    "Finding panel (%1) to analyze it",
+                    "[zt3]%1 is the shortcut key of the Edge Finding panel");
+        text = tr("<p>The cut-out could not be made, so nothing was saved: the image is not "
+                  "analyzed.</p><p>Press <b>Apply</b> in the <b>Edge Finding</b> panel (%1) to "
+                  "analyze it, then save again.</p>",
+                  "[zt3]%1 is the shortcut key of the Edge Finding panel");
+    } else if (apply) {
         status = tr("Nothing was applied: the cut-out could not be made", "[zt3]");
         text = tr("<p>The cut-out could not be made, so nothing was applied.</p><p>Your work is "
                   "still here: you can try again, or save it as a project.</p>",
@@ -232,6 +265,10 @@ void ZtMainWindow::refuseCutout(bool apply) {
         text = tr("<p>The cut-out could not be made, so nothing was saved.</p><p>Your work is "
                   "still here: you can try again, or save it as a project.</p>",
                   "[zt3]");
+    }
+    if (unanalysed) {
+        status = status.arg(edgeFindingShortcut());
+        text = text.arg(edgeFindingShortcut());
     }
     statusBar()->showMessage(status);
     promptService()->message(this, PromptService::Kind::Warning,

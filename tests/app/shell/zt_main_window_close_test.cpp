@@ -3,7 +3,8 @@
 // control file, in process, to the output PNG), Save with the cut-out of the
 // current marks (the photograph without keep or delete marks, no forced edge
 // still being drawn), Revert Mask while a cut-out is on its way or right
-// before a Save, and images handed over while a host's image is open.
+// before a Save, what the window says when the image's analysis was
+// cancelled, and images handed over while a host's image is open.
 #include "main_window_fixture.h"
 
 #include "engine_bridge/fake_command.h"
@@ -14,6 +15,9 @@
 #include "files/zt_source_image.h"
 #include "model/gm_model.h"
 #include "model/gm_status_array.h"
+#include "model/segmentation_stuff.h"
+#include "panels/browser.h"
+#include "panels/tip_window.h"
 #include "shell/gas_pipe.h"
 #include "shell/program_run.h"
 #include "support/test_environment.h"
@@ -153,6 +157,27 @@ protected:
     void eraseKeepAndDelete() {
         paint(MaskBrushTool::EraseExact, kKeepFrom, kKeepTo);
         paint(MaskBrushTool::EraseExact, kDeleteFrom, kDeleteTo);
+    }
+
+    // A window of `mode` on the photograph whose first analysis was
+    // cancelled, as Ctrl+X does while "Finding Edges" shows (the engine
+    // answers the cancel inside the analysis): the image is left unanalysed.
+    void windowWithTheAnalysisCancelled(int mode) {
+        vardek::fault::arm("refine regions", vardek::fault::Kind::Cancel);
+        if (mode == StandaloneMode) {
+            makeWindow(StandaloneMode, {QStringLiteral("cutout"), testData("chelsea.png")});
+        } else {
+            app_ = std::make_unique<TestApp>(mode);
+            app_->takeHostImages();
+            window_ = new ZtMainWindow;
+        }
+        ASSERT_TRUE(waitFor([] {
+            const SegmentationStuff* smeg = GmModel::instance()->imageSmeg();
+            return smeg->session() && !smeg->hasPendingAnalysis();
+        }));
+        waitIdle();
+        vardek::fault::disarm();
+        ASSERT_FALSE(model()->imageSmeg()->hasSegmentation());
     }
 
     static QImage photograph() {
@@ -508,6 +533,56 @@ TEST_F(ZtMainWindowCloseTest, SaveRightAfterRevertMaskWritesThePhotograph) {
     window_->close();
     EXPECT_TRUE(closed());
     EXPECT_EQ(prompts().asked().size(), 1);
+}
+
+TEST_F(ZtMainWindowCloseTest, AfterTheAnalysisIsCancelledTheWindowSaysTheImageIsNotAnalysed) {
+    const auto saysHowToAnalyse = [](const QString& text) {
+        return text.contains(QStringLiteral("not analyzed")) &&
+               text.contains(QStringLiteral("Edge Finding")) && text.contains(QStringLiteral("F7"));
+    };
+    for (int mode : {StandaloneMode, HostBridgeMode}) {
+        SCOPED_TRACE(mode);
+        prompts().reset();
+        ASSERT_NO_FATAL_FAILURE(windowWithTheAnalysisCancelled(mode));
+        const QString status = window_->statusBar()->currentMessage();
+        EXPECT_TRUE(saysHowToAnalyse(status)) << status.toStdString();
+
+        // The delete-local brush the analysis put in hand leaves no mark,
+        // and the tip says why.
+        MaskBrushTool* local = window_->maskBrush(MaskBrushTool::DeleteLocal);
+        ASSERT_EQ(GmTool::currentTool(), local);
+        window_->tipWindow()->browser()->clear();
+        drag(*local, kDeleteFrom, kDeleteTo);
+        waitIdle();
+        EXPECT_EQ(model()->statusArray()->statusesPresent() & (2 | 4), 0);
+        EXPECT_TRUE(window_->tipWindow()->browser()->toPlainText().contains(
+            QStringLiteral("no segmentation was available")));
+
+        // Exact strokes need no analysis; the cut-out does, and Save or Save
+        // and Apply says so.
+        paintKeepAndDelete();
+        ASSERT_NE(model()->statusArray()->statusesPresent() & (2 | 4), 0);
+        prompts().answer(PromptService::Ok);
+        if (mode == StandaloneMode) {
+            ASSERT_TRUE(dir_.isValid());
+            prompts().answerFileName(dir_.filePath("cat.png"), QStringLiteral("(*.png)"));
+            window_->fileSaveAsSlot();
+        } else {
+            window_->saveAndApplySlot();
+        }
+        ASSERT_TRUE(cutoutAwaited());
+        ASSERT_FALSE(window_.isNull());
+        ASSERT_FALSE(prompts().asked().isEmpty());
+        const QString message = prompts().asked().last().text;
+        EXPECT_TRUE(saysHowToAnalyse(message)) << message.toStdString();
+        EXPECT_TRUE(saysHowToAnalyse(window_->statusBar()->currentMessage()))
+            << window_->statusBar()->currentMessage().toStdString();
+        EXPECT_FALSE(QFile::exists(dir_.filePath("cat.png")));
+        EXPECT_TRUE(window_->askBeforeDiscard());
+        // The answer for the file name was not needed.
+        prompts().reset();
+        closeWindow();
+    }
 }
 
 TEST_F(ZtMainWindowCloseTest, ACutOutThatFailsBeforeASaveSavesNothingAndSaysSo) {

@@ -87,6 +87,9 @@ void VkCmdAnalyseImage::finished() {
     } else if (record_->pendingAnalysis() == this) {
         // A newer Apply (which cancelled this one) owns the applied values now.
         record_->edos().restoreAll();
+        // Nothing else tells the user why the image stopped answering to
+        // local brushes and the cut-out (a cancel clears the status bar).
+        if (!hasOwner_ && !record_->hasSegmentation()) emit model()->imageLeftUnanalysed();
     }
 }
 

@@ -3,7 +3,9 @@
 // without an analysis session gets one first (a sub-session over its mask
 // that may be analysed). A failed, cancelled or discarded analysis puts the
 // applied values back to what they were before, while it is still the
-// record's latest (a newer Apply that cancelled it keeps its own values).
+// record's latest (a newer Apply that cancelled it keeps its own values);
+// the image's latest that ends without a segmentation so tells the model
+// (imageLeftUnanalysed).
 #ifndef APP_ENGINE_BRIDGE_VK_CMD_ANALYSE_IMAGE_H
 #define APP_ENGINE_BRIDGE_VK_CMD_ANALYSE_IMAGE_H
 

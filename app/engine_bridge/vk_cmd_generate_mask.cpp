@@ -126,9 +126,10 @@ void VkCmdGenerateMask::buildForcedEdgeRecords() {
     edgePoints_.clear();
     edgeRecords_.clear();
     std::vector<int> widths;
-    for (ArrowTarget* target : model()->forcedEdges()) {
-        ForcedEdge* edge = target->asForcedEdge();
-        if (!edge) continue;
+    // An edge still being drawn stays out, as it stays out of the change
+    // count: a cut-out made meanwhile is then current once the edge is
+    // dropped, and a finished edge is a change that makes a new one.
+    for (ForcedEdge* edge : model()->finishedForcedEdges()) {
         edgePoints_.push_back(edge->workspacePoints());
         widths.push_back(edge->featherWidth());
     }

@@ -4,9 +4,9 @@
 // Cut-out in Patch").
 //
 // The engine gets the source and working images, the status image, one
-// record per forced edge (its points in workspace pixels and its feather
-// width) and one record per patch (its mask and blending). Patches whose
-// statuses and blending are unchanged since their last preview are marked
+// record per finished forced edge (its points in workspace pixels and its
+// feather width; an edge still being drawn is left out) and one record per patch (its mask and
+// blending). Patches whose statuses and blending are unchanged since their last preview are marked
 // 0x40 in the status image first, so that the engine keeps their earlier
 // result; after a patch preview the patch's statuses are remembered for that
 // (GmModel::snapshotRegionPixels).

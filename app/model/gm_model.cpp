@@ -623,13 +623,18 @@ QMap<quintptr, QByteArray> GmModel::cutoutInputs() const {
     for (ArrowTarget* target : regions_)
         if (GmRegion* patch = target->asRegion())
             inputs.insert(quintptr(patch), bytesOf(patch->blendage().toVariant()));
-    for (ArrowTarget* target : forcedEdges_)
-        // An edge being drawn is not part of the document yet.
-        if (ForcedEdge* edge = target->asForcedEdge())
-            if (!edge->isBeingDrawn())
-                inputs.insert(quintptr(edge),
-                              bytesOf(edge->polygon()->points(), qint32(edge->featherWidth())));
+    for (ForcedEdge* edge : finishedForcedEdges())
+        inputs.insert(quintptr(edge),
+                      bytesOf(edge->polygon()->points(), qint32(edge->featherWidth())));
     return inputs;
+}
+
+QList<ForcedEdge*> GmModel::finishedForcedEdges() const {
+    QList<ForcedEdge*> edges;
+    for (ArrowTarget* target : forcedEdges_)
+        if (ForcedEdge* edge = target->asForcedEdge())
+            if (!edge->isBeingDrawn()) edges << edge;
+    return edges;
 }
 
 bool GmModel::takeUncountedChange() {

@@ -146,6 +146,10 @@ public:
     // Every patch in drawing order (the active one last), every forced edge.
     const QList<ArrowTarget*>& regions() const { return regions_; }
     const QList<ArrowTarget*>& forcedEdges() const { return forcedEdges_; }
+    // The forced edges the cut-out is made with, in list order: every one
+    // but an edge still being drawn, which is not part of the document yet
+    // (neither counted as a change nor handed to mask generation).
+    QList<ForcedEdge*> finishedForcedEdges() const;
     // Appended by their constructors (drawn ones) or by the project loader.
     void appendRegion(GmRegion* region);
     void appendForcedEdge(ForcedEdge* edge);
@@ -252,6 +256,10 @@ signals:
     void imageBlendRatioChanged(float ratio);
     void protectionChanged(GmRegion* region);
     void imageAnalysisHasBegun();
+    // The image's latest analysis ended (cancelled or failed) without
+    // leaving a segmentation: local and global strokes and the cut-out
+    // cannot work until the image is analysed again.
+    void imageLeftUnanalysed();
     void brushSizeSliderMoved();
     void patchPreviewAvailable(const GmRegion* r);
     void cutoutChanged(QImage cutout);

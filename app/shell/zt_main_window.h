@@ -302,8 +302,9 @@ public slots:
     void cleanLastSelectionSlot();
     // Save the cut-out of the current marks: when they changed since the
     // last cut-out it is made first, and the save follows once it is made
-    // (answering false now); a cut-out that fails saves nothing and says so.
-    // True when the cut-out was saved at once.
+    // (answering false now); a cut-out that fails saves nothing and says so
+    // (and why, when the image is not analysed). Without keep or delete
+    // marks the cut-out is the photograph. True when it was saved at once.
     bool fileSaveSlot();
     bool fileSaveAsSlot();
     void invokePreferencesSlot();
@@ -316,10 +317,12 @@ public slots:
 
     // ----- Documents and closing -----
     // A host's or control file's run: the final cut-out when the marks
-    // changed since the last one, then the window closes and applies; when
-    // that cut-out fails the window stays and says so. A control file's
-    // output is written before the window closes: when it cannot be, the
-    // window stays, says where and why, and nothing is decided.
+    // changed since the last one (the photograph without keep or delete
+    // marks), then the window closes and applies; when that cut-out fails
+    // the window stays and says so (and why, when the image is not
+    // analysed). A control file's output is written before the window
+    // closes: when it cannot be, the window stays, says where and why, and
+    // nothing is decided.
     void saveAndApplySlot();
     // All marks back to unassigned; the cut-out becomes the photograph again
     // once the engine has done the marks.
@@ -367,6 +370,9 @@ public slots:
     void commandDiscardedSlot(VardekCommand* command);
     void submissionRejectedOnDeadLibSlot(VardekCommand* command);
     void commandProgressSlot(int percent);
+    // The image's analysis was cancelled (or failed) and left it unanalysed:
+    // the status bar says so, and how to analyse it.
+    void imageLeftUnanalysedSlot();
     // The "Internal Error" box: what failed, and (with the project actions)
     // how to keep the work.
     void internalErrorSlot(const QString& commandDescription, const QString& error);
@@ -445,16 +451,32 @@ private:
     void passKeyToTool(QKeyEvent* event, bool press);
     // Whether the working image holds the cut-out of the current marks.
     bool cutoutIsCurrent() const;
-    // Makes the working image hold the cut-out of the current marks, then
-    // calls `then` (at once when it already does). Meanwhile the window is
-    // disabled and nothing replaces the document; `then` asks
-    // cutoutIsCurrent() whether the cut-out was made.
+    // The engine thread runs a command or has some queued.
+    bool engineAtWork() const;
+    // With the engine idle and no keep or delete marks, the cut-out of the
+    // marks is the photograph: it is put into the working image and counts
+    // as current. False (and nothing done) otherwise.
+    bool takeUnmarkedCutout();
+    // Makes the working image hold the cut-out of the current marks (the
+    // photograph when there are no keep or delete marks), then calls `then`:
+    // at once when it can tell, else once the commands on their way and a
+    // cut-out after them have run. Meanwhile the window is disabled and
+    // nothing replaces the document; `then` asks cutoutIsCurrent() whether
+    // the cut-out was made.
     void withCurrentCutout(std::function<void()> then);
     // The awaited cut-out is gone and the engine is idle: `then` runs.
     void cutoutWaitSlot();
     // Save (or, `asNewFile`, Save As) the cut-out of the current marks.
     bool saveCutout(bool asNewFile);
     void finishSaveAndApply();
+    // The cut-out could not be made: the status bar and a warning say that
+    // nothing was saved (or, `apply`, applied), and why when the image is
+    // not analysed.
+    void refuseCutout(bool apply);
+    // The image has no segmentation and no analysis on its way.
+    bool imageIsUnanalysed() const;
+    // The shortcut of the Edge Finding panel, as the user reads it.
+    QString edgeFindingShortcut() const;
     void revertSelectionEnded(VardekCommand* command, bool finished);
     // Whether a host's or a control file's image may be replaced by one handed over.
     bool refusesHandedOverImages();

@@ -15,6 +15,8 @@
 #include "files/receiving/accept_image_drop.h"
 #include "model/gm_model.h"
 #include "model/gm_status_array.h"
+#include "model/segmentation_stuff.h"
+#include "panels/image_edge_finder.h"
 #include "shell/program_run.h"
 #include "shell/services/logger.h"
 #include "shell/services/prompt_service.h"
@@ -24,9 +26,13 @@
 #include "tools/no_tool.h"
 #include "workspace/image_view.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QStatusBar>
+
+#include <memory>
 
 namespace {
 
@@ -149,10 +155,30 @@ bool ZtMainWindow::cutoutIsCurrent() const {
     return engineThread_ && engineThread_->changeCount() == VardekThread::lastCutoutChangeCount();
 }
 
+bool ZtMainWindow::engineAtWork() const {
+    return engineThread_ && (engineThread_->isBusy() || engineThread_->queuedCount() > 0);
+}
+
+bool ZtMainWindow::takeUnmarkedCutout() {
+    // The statuses are those the last command left: with commands on their
+    // way (a stroke, Revert Mask's selection) they may not be the marks yet.
+    GmModel* model = GmModel::instance();
+    if (!engineThread_ || engineAtWork() || !model->workingImage() ||
+        (model->statusArray()->statusesPresent() & kKeepOrDelete))
+        return false;
+    // Without keep or delete marks the cut-out is the photograph, as Revert
+    // Mask shows it; whatever an earlier cut-out left there goes.
+    model->revertOutputImage();
+    model->signalDirtyOutputImageSlot();
+    VardekThread::setLastCutoutChangeCount(engineThread_->changeCount());
+    return true;
+}
+
 void ZtMainWindow::withCurrentCutout(std::function<void()> then) {
     VardekCommand* cutout = nullptr;
-    if (engineThread_ && !cutoutIsCurrent()) {
-        // One already on its way after the last change is enough.
+    if (engineThread_ && !cutoutIsCurrent() && !takeUnmarkedCutout()) {
+        // One already on its way after the last change is enough. Whether
+        // there were marks to cut out is decided once it has run.
         cutout = finalCutoutOnItsWay(engineThread_);
         if (!cutout) {
             cutout =
@@ -180,15 +206,74 @@ void ZtMainWindow::withCurrentCutout(std::function<void()> then) {
 
 void ZtMainWindow::cutoutWaitSlot() {
     if (!awaitingCutout_ || awaitedCutout_) return;
-    if (engineThread_ && (engineThread_->isBusy() || engineThread_->queuedCount() > 0)) return;
+    if (engineAtWork()) return;
     if (engineThread_)
         disconnect(engineThread_, &VardekThread::queueEmptied, this, &ZtMainWindow::cutoutWaitSlot);
     awaitingCutout_ = false;
     QGuiApplication::restoreOverrideCursor();
     setEnabled(true);
+    // A cut-out refused because no keep or delete marks were left once the
+    // commands before it had run: the photograph is what they give.
+    if (!cutoutIsCurrent()) takeUnmarkedCutout();
     const std::function<void()> then = std::move(afterCutout_);
     afterCutout_ = nullptr;
     then();
+}
+
+QString ZtMainWindow::edgeFindingShortcut() const {
+    QAction* toggle = edgeFinder_ ? edgeFinder_->toggleViewAction() : nullptr;
+    return toggle ? toggle->shortcut().toString(QKeySequence::NativeText) : QString();
+}
+
+bool ZtMainWindow::imageIsUnanalysed() const {
+    GmModel* model = GmModel::instance();
+    const SegmentationStuff* smeg = model->imageSmeg();
+    return model->sourceImage() && !smeg->hasSegmentation() && !smeg->hasPendingAnalysis();
+}
+
+void ZtMainWindow::refuseCutout(bool apply) {
+    const bool unanalysed = imageIsUnanalysed();
+    logStream() << (apply ? "Save and Apply: the final cut-out was not made"
+                          : "Save: the cut-out was not made")
+                << (unanalysed ? " (the image is not analysed)" : "") << endLogLine;
+    QString status;
+    QString text;
+    if (unanalysed && apply) {
+        // Only an analysis of the image makes a cut-out possible again.
+        status = tr("Nothing was applied: the image is not analyzed. Press Apply in the Edge "
+                    "Finding panel (%1) to analyze it",
+                    "[zt3]%1 is the shortcut key of the Edge Finding panel");
+        text = tr("<p>The cut-out could not be made, so nothing was applied: the image is not "
+                  "analyzed.</p><p>Press <b>Apply</b> in the <b>Edge Finding</b> panel (%1) to "
+                  "analyze it, then choose <b>Save and Apply</b> again.</p>",
+                  "[zt3]%1 is the shortcut key of the Edge Finding panel");
+    } else if (unanalysed) {
+        status = tr("Nothing was saved: the image is not analyzed. Press Apply in the Edge "
+                    "Finding panel (%1) to analyze it",
+                    "[zt3]%1 is the shortcut key of the Edge Finding panel");
+        text = tr("<p>The cut-out could not be made, so nothing was saved: the image is not "
+                  "analyzed.</p><p>Press <b>Apply</b> in the <b>Edge Finding</b> panel (%1) to "
+                  "analyze it, then save again.</p>",
+                  "[zt3]%1 is the shortcut key of the Edge Finding panel");
+    } else if (apply) {
+        status = tr("Nothing was applied: the cut-out could not be made", "[zt3]");
+        text = tr("<p>The cut-out could not be made, so nothing was applied.</p><p>Your work is "
+                  "still here: you can try again, or save it as a project.</p>",
+                  "[zt3]");
+    } else {
+        status = tr("Nothing was saved: the cut-out could not be made", "[zt3]");
+        text = tr("<p>The cut-out could not be made, so nothing was saved.</p><p>Your work is "
+                  "still here: you can try again, or save it as a project.</p>",
+                  "[zt3]");
+    }
+    if (unanalysed) {
+        status = status.arg(edgeFindingShortcut());
+        text = text.arg(edgeFindingShortcut());
+    }
+    statusBar()->showMessage(status);
+    promptService()->message(this, PromptService::Kind::Warning,
+                             apply ? tr("Save and Apply", "[zt3]") : productName(), text,
+                             PromptService::Ok, PromptService::Ok);
 }
 
 // ----- Saving the cut-out -----
@@ -206,27 +291,17 @@ bool ZtMainWindow::saveCutout(bool asNewFile) {
     const auto save = [this, asNewFile] {
         return asNewFile ? fileHandler_->fileSaveAsSlot() : fileHandler_->fileSaveSlot();
     };
-    GmModel* model = GmModel::instance();
-    // Without keep or delete marks there is no cut-out to make: the working
-    // image is saved as it is.
-    const bool canCutOut = model->workingImage() && engineThread_ &&
-                           (model->statusArray()->statusesPresent() & kKeepOrDelete);
-    if (!canCutOut || cutoutIsCurrent()) return save();
-    withCurrentCutout([this, save] {
-        if (cutoutIsCurrent()) {
-            save();
-            return;
-        }
-        logStream() << "Save: the cut-out was not made" << endLogLine;
-        statusBar()->showMessage(tr("Nothing was saved: the cut-out could not be made", "[zt3]"));
-        promptService()->message(
-            this, PromptService::Kind::Warning, productName(),
-            tr("<p>The cut-out could not be made, so nothing was saved.</p><p>Your work is "
-               "still here: you can try again, or save it as a project.</p>",
-               "[zt3]"),
-            PromptService::Ok, PromptService::Ok);
+    // Without an image the file handler says why nothing is saved.
+    if (!GmModel::instance()->workingImage() || !engineThread_) return save();
+    // False while the save waits for the cut-out.
+    const auto saved = std::make_shared<bool>(false);
+    withCurrentCutout([this, save, saved] {
+        if (cutoutIsCurrent())
+            *saved = save();
+        else
+            refuseCutout(false);
     });
-    return false;
+    return *saved;
 }
 
 // ----- Save and Apply -----
@@ -239,18 +314,12 @@ void ZtMainWindow::saveAndApplySlot() {
 }
 
 void ZtMainWindow::finishSaveAndApply() {
-    // The working image holds the cut-out of the current marks only when the
-    // last whole-image cut-out succeeded after the last change.
+    // The working image holds what the current marks give only when the
+    // last whole-image cut-out succeeded after the last change (or there
+    // were no keep or delete marks, and it holds the photograph).
     if (!cutoutIsCurrent()) {
         askBeforeDiscard_ = true;
-        logStream() << "Save and Apply: the final cut-out was not made" << endLogLine;
-        statusBar()->showMessage(tr("Nothing was applied: the cut-out could not be made", "[zt3]"));
-        promptService()->message(
-            this, PromptService::Kind::Warning, tr("Save and Apply", "[zt3]"),
-            tr("<p>The cut-out could not be made, so nothing was applied.</p><p>Your work is "
-               "still here: you can try again, or save it as a project.</p>",
-               "[zt3]"),
-            PromptService::Ok, PromptService::Ok);
+        refuseCutout(true);
         return;
     }
     // A control file's output is written while the work is still here: a

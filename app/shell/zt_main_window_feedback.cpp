@@ -1,6 +1,7 @@
 // What the user sees of the engine's work: the status-bar message with the
 // command's description, the progress bar, the cancel button, the "Internal
-// Error" box when the engine library fails; and the window title.
+// Error" box when the engine library fails, and why the image no longer
+// answers when its analysis was cancelled; and the window title.
 #include "shell/zt_main_window.h"
 
 #include "engine_bridge/vardek_command.h"
@@ -31,6 +32,8 @@ void ZtMainWindow::connectEngineThread() {
     connect(thread, &VardekThread::deadLibrary, this, &ZtMainWindow::internalErrorSlot);
     connect(thread, &VardekThread::submissionRejectedLibraryDead, this,
             &ZtMainWindow::submissionRejectedOnDeadLibSlot);
+    connect(GmModel::instance(), &GmModel::imageLeftUnanalysed, this,
+            &ZtMainWindow::imageLeftUnanalysedSlot);
 }
 
 void ZtMainWindow::commandStartedSlot(VardekCommand* command) {
@@ -63,6 +66,15 @@ void ZtMainWindow::commandDiscardedSlot(VardekCommand* command) {
 
 void ZtMainWindow::submissionRejectedOnDeadLibSlot(VardekCommand*) {
     statusBar()->showMessage(tr("Please save project and exit", "[all]"));
+}
+
+void ZtMainWindow::imageLeftUnanalysedSlot() {
+    // A dead library has said what to do instead.
+    if (engineThread_ && engineThread_->isLibraryDead()) return;
+    statusBar()->showMessage(tr("The image is not analyzed: press Apply in the Edge Finding panel "
+                                "(%1) to analyze it",
+                                "[zt3]%1 is the shortcut key of the Edge Finding panel")
+                                 .arg(edgeFindingShortcut()));
 }
 
 void ZtMainWindow::resetProgress() {

@@ -235,6 +235,43 @@ TEST_F(MaskGeneration, AForcedEdgeDeletedWhileTheCutoutIsMadeTakesNothingFromThe
     EXPECT_EQ(VardekThread::lastCutoutChangeCount(), thread().changeCount());
 }
 
+// The forced-edge tool draws an edge point by point: until it is finished
+// the edge is neither counted as a change nor handed to the engine, so a
+// cut-out made meanwhile (and counted as current) is the one without it.
+TEST_F(MaskGeneration, AnEdgeBeingDrawnStaysOutOfTheCutOutAsOutOfTheChangeCount) {
+    openMarkedHalves();
+    submitAndWait(new VkCmdGenerateMask(model(), kWholeImage));
+    const QImage withoutEdge = cutout();
+    const int cutOut = thread().changeCount();
+
+    auto* edge = new ForcedEdge(QPointF(20, 4), 4);
+    edge->setBeingDrawn(true);
+    edge->polygon()->addPoint(QPointF(20, 56));
+    EXPECT_EQ(thread().changeCount(), cutOut);
+    std::size_t records = 99;
+    {
+        WorkerHold hold(thread());
+        thread().submit(new VkCmdGenerateMask(model(), kWholeImage));
+        ASSERT_TRUE(hold.waitStarted());
+        auto* generation = dynamic_cast<VkCmdGenerateMask*>(thread().currentCommand());
+        ASSERT_NE(generation, nullptr);
+        records = generation->forcedEdgeRecords().size();
+        hold.release();
+        waitIdle();
+    }
+    EXPECT_EQ(records, 0u);
+    EXPECT_EQ(cutout(), withoutEdge);
+
+    // Finished (and laid, as the tool does), it is a change, and the next
+    // cut-out is blended across it.
+    edge->setBeingDrawn(false);
+    edge->submitToEngine();
+    waitIdle();
+    EXPECT_NE(thread().changeCount(), VardekThread::lastCutoutChangeCount());
+    submitAndWait(new VkCmdGenerateMask(model(), kWholeImage));
+    EXPECT_NE(cutout(), withoutEdge);
+}
+
 // Revert Mask while a cut-out is made: the working image's pixels stay where
 // the engine writes, also when someone else (the Cut-out tab) shared them.
 TEST_F(MaskGeneration, RevertingWhileTheCutoutIsMadeKeepsThePixelsWhereTheEngineWrites) {

@@ -1,8 +1,10 @@
 // Closing the window: the question and the result code it records, the wait
 // for the engine thread, "Save and Apply" with its final cut-out (from a
 // control file, in process, to the output PNG), Save with the cut-out of the
-// current marks, Revert Mask while a cut-out is on its way, and images handed
-// over while a host's image is open.
+// current marks (the photograph without keep or delete marks, no forced edge
+// still being drawn), Revert Mask while a cut-out is on its way or right
+// before a Save, what the window says when the image's analysis was
+// cancelled, and images handed over while a host's image is open.
 #include "main_window_fixture.h"
 
 #include "engine_bridge/fake_command.h"
@@ -13,9 +15,13 @@
 #include "files/zt_source_image.h"
 #include "model/gm_model.h"
 #include "model/gm_status_array.h"
+#include "model/segmentation_stuff.h"
+#include "panels/browser.h"
+#include "panels/tip_window.h"
 #include "shell/gas_pipe.h"
 #include "shell/program_run.h"
 #include "support/test_environment.h"
+#include "tools/forced_edge_tool.h"
 #include "tools/gm_tool.h"
 #include "workspace/image_view.h"
 
@@ -145,6 +151,37 @@ protected:
             if (qobject_cast<VkCmdGenerateMask*>(command)) ++count;
         if (qobject_cast<VkCmdGenerateMask*>(thread->currentCommand())) ++count;
         return count;
+    }
+
+    // Takes the strokes of paintKeepAndDelete() out again with the exact eraser.
+    void eraseKeepAndDelete() {
+        paint(MaskBrushTool::EraseExact, kKeepFrom, kKeepTo);
+        paint(MaskBrushTool::EraseExact, kDeleteFrom, kDeleteTo);
+    }
+
+    // A window of `mode` on the photograph whose first analysis was
+    // cancelled, as Ctrl+X does while "Finding Edges" shows (the engine
+    // answers the cancel inside the analysis): the image is left unanalysed.
+    void windowWithTheAnalysisCancelled(int mode) {
+        vardek::fault::arm("refine regions", vardek::fault::Kind::Cancel);
+        if (mode == StandaloneMode) {
+            makeWindow(StandaloneMode, {QStringLiteral("cutout"), testData("chelsea.png")});
+        } else {
+            app_ = std::make_unique<TestApp>(mode);
+            app_->takeHostImages();
+            window_ = new ZtMainWindow;
+        }
+        ASSERT_TRUE(waitFor([] {
+            const SegmentationStuff* smeg = GmModel::instance()->imageSmeg();
+            return smeg->session() && !smeg->hasPendingAnalysis();
+        }));
+        waitIdle();
+        vardek::fault::disarm();
+        ASSERT_FALSE(model()->imageSmeg()->hasSegmentation());
+    }
+
+    static QImage photograph() {
+        return QImage(testData("chelsea.png")).convertToFormat(QImage::Format_ARGB32);
     }
 
     static int alphaAt(const QImage& image, QPointF point) {
@@ -395,6 +432,157 @@ TEST_F(ZtMainWindowCloseTest, SaveWritesTheCutOutOfTheCurrentMarks) {
     EXPECT_TRUE(closed());
     EXPECT_EQ(prompts().asked().size(), 1);
     EXPECT_EQ(app_->resultCode(), ResultNothingToApply);
+}
+
+TEST_F(ZtMainWindowCloseTest, WithNoKeepOrDeleteMarksLeftSaveWritesThePhotograph) {
+    windowOn(StandaloneMode);
+    ASSERT_TRUE(dir_.isValid());
+    const QString file = dir_.filePath("cat.png");
+    paintKeepAndDelete();
+    prompts().answerFileName(file, QStringLiteral("(*.png)"));
+    window_->fileSaveAsSlot();
+    ASSERT_TRUE(cutoutAwaited());
+    ASSERT_EQ(alphasAlong(QImage(file), kDeleteFrom, kDeleteTo), QVector<int>(7, 0));
+
+    // The marks erased with the brushes: what they give is the photograph,
+    // not the cut-out still in the working image.
+    eraseKeepAndDelete();
+    ASSERT_EQ(model()->statusArray()->statusesPresent() & (2 | 4), 0);
+    window_->fileSaveSlot();
+    ASSERT_TRUE(cutoutAwaited());
+    EXPECT_EQ(QImage(file).convertToFormat(QImage::Format_ARGB32), photograph());
+    EXPECT_EQ(model()->workingImage()->displayImage().convertToFormat(QImage::Format_ARGB32),
+              photograph());
+    EXPECT_EQ(prompts().asked().size(), 1); // the file name only
+
+    // What was saved is what the marks give: closing asks nothing.
+    window_->close();
+    EXPECT_TRUE(closed());
+    EXPECT_EQ(prompts().asked().size(), 1);
+    EXPECT_EQ(app_->resultCode(), ResultNothingToApply);
+}
+
+TEST_F(ZtMainWindowCloseTest, WithNoKeepOrDeleteMarksLeftSaveAndApplyHandsBackThePhotograph) {
+    controlFileWindow();
+    paintKeepAndDelete();
+    window_->generateMaskSlot();
+    waitIdle();
+    eraseKeepAndDelete();
+    ASSERT_EQ(model()->statusArray()->statusesPresent() & (2 | 4), 0);
+    const int exitCode = runToTheEnd([this] { window_->saveAndApplySlot(); });
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(app_->resultCode(), ResultApply);
+    EXPECT_TRUE(prompts().asked().isEmpty());
+    EXPECT_EQ(QImage(dir_.filePath("out.png")).convertToFormat(QImage::Format_ARGB32),
+              photograph());
+}
+
+TEST_F(ZtMainWindowCloseTest, AForcedEdgeStillBeingDrawnStaysOutOfTheSavedCutOut) {
+    windowOn(StandaloneMode);
+    ASSERT_TRUE(dir_.isValid());
+    const QString file = dir_.filePath("cat.png");
+    paintKeepAndDelete();
+    // An edge across the keep stroke, its last point not yet placed.
+    ForcedEdgeTool* edgeTool = window_->forcedEdgeTool();
+    ASSERT_TRUE(edgeTool->installSlot());
+    const QPointF middle = (kKeepFrom + kKeepTo) / 2;
+    const QPointF edgeFrom = middle - QPointF(0, 60), edgeTo = middle + QPointF(0, 60);
+    drag(*edgeTool, edgeFrom, edgeTo);
+    ASSERT_TRUE(edgeTool->isDrawing());
+
+    prompts().answerFileName(file, QStringLiteral("(*.png)"));
+    window_->fileSaveAsSlot();
+    ASSERT_TRUE(cutoutAwaited());
+    const QImage saved = QImage(file).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(saved.isNull());
+    // Where the edge crosses the keep stroke nothing is feathered.
+    EXPECT_EQ(alphaAt(saved, middle), 255);
+
+    // Escape drops the edge: what was saved is the cut-out of the marks, so
+    // saving again makes none, and the close would ask nothing.
+    edgeTool->escape();
+    ASSERT_TRUE(model()->forcedEdges().isEmpty());
+    window_->fileSaveSlot();
+    EXPECT_FALSE(window_->isAwaitingCutout());
+    EXPECT_EQ(QImage(file).convertToFormat(QImage::Format_ARGB32), saved);
+    EXPECT_EQ(window_->fileHandler()->cutoutSavedAt(), window_->engineThread()->changeCount());
+    EXPECT_EQ(prompts().asked().size(), 1); // the file name only
+
+    // The cut-out made afresh, with no edge anywhere, is the one saved.
+    window_->generateMaskSlot();
+    waitIdle();
+    EXPECT_EQ(model()->workingImage()->displayImage().convertToFormat(QImage::Format_ARGB32),
+              saved);
+}
+
+TEST_F(ZtMainWindowCloseTest, SaveRightAfterRevertMaskWritesThePhotograph) {
+    windowOn(StandaloneMode);
+    ASSERT_TRUE(dir_.isValid());
+    const QString file = dir_.filePath("cat.png");
+    paintKeepAndDelete();
+    // Revert Mask's selection waits behind a long command when Save is asked for.
+    holdEngine();
+    window_->revertSlot();
+    prompts().answerFileName(file, QStringLiteral("(*.png)"));
+    window_->fileSaveAsSlot();
+    gate_.open();
+    ASSERT_TRUE(cutoutAwaited());
+    EXPECT_EQ(prompts().asked().size(), 1); // the file name only, no warning
+    EXPECT_EQ(QImage(file).convertToFormat(QImage::Format_ARGB32), photograph());
+
+    window_->close();
+    EXPECT_TRUE(closed());
+    EXPECT_EQ(prompts().asked().size(), 1);
+}
+
+TEST_F(ZtMainWindowCloseTest, AfterTheAnalysisIsCancelledTheWindowSaysTheImageIsNotAnalysed) {
+    const auto saysHowToAnalyse = [](const QString& text) {
+        return text.contains(QStringLiteral("not analyzed")) &&
+               text.contains(QStringLiteral("Edge Finding")) && text.contains(QStringLiteral("F7"));
+    };
+    for (int mode : {StandaloneMode, HostBridgeMode}) {
+        SCOPED_TRACE(mode);
+        prompts().reset();
+        ASSERT_NO_FATAL_FAILURE(windowWithTheAnalysisCancelled(mode));
+        const QString status = window_->statusBar()->currentMessage();
+        EXPECT_TRUE(saysHowToAnalyse(status)) << status.toStdString();
+
+        // The delete-local brush the analysis put in hand leaves no mark,
+        // and the tip says why.
+        MaskBrushTool* local = window_->maskBrush(MaskBrushTool::DeleteLocal);
+        ASSERT_EQ(GmTool::currentTool(), local);
+        window_->tipWindow()->browser()->clear();
+        drag(*local, kDeleteFrom, kDeleteTo);
+        waitIdle();
+        EXPECT_EQ(model()->statusArray()->statusesPresent() & (2 | 4), 0);
+        EXPECT_TRUE(window_->tipWindow()->browser()->toPlainText().contains(
+            QStringLiteral("no segmentation was available")));
+
+        // Exact strokes need no analysis; the cut-out does, and Save or Save
+        // and Apply says so.
+        paintKeepAndDelete();
+        ASSERT_NE(model()->statusArray()->statusesPresent() & (2 | 4), 0);
+        prompts().answer(PromptService::Ok);
+        if (mode == StandaloneMode) {
+            ASSERT_TRUE(dir_.isValid());
+            prompts().answerFileName(dir_.filePath("cat.png"), QStringLiteral("(*.png)"));
+            window_->fileSaveAsSlot();
+        } else {
+            window_->saveAndApplySlot();
+        }
+        ASSERT_TRUE(cutoutAwaited());
+        ASSERT_FALSE(window_.isNull());
+        ASSERT_FALSE(prompts().asked().isEmpty());
+        const QString message = prompts().asked().last().text;
+        EXPECT_TRUE(saysHowToAnalyse(message)) << message.toStdString();
+        EXPECT_TRUE(saysHowToAnalyse(window_->statusBar()->currentMessage()))
+            << window_->statusBar()->currentMessage().toStdString();
+        EXPECT_FALSE(QFile::exists(dir_.filePath("cat.png")));
+        EXPECT_TRUE(window_->askBeforeDiscard());
+        // The answer for the file name was not needed.
+        prompts().reset();
+        closeWindow();
+    }
 }
 
 TEST_F(ZtMainWindowCloseTest, ACutOutThatFailsBeforeASaveSavesNothingAndSaysSo) {

@@ -61,7 +61,11 @@ void SegmentationStuff::analyse(QObject* requester) {
     GmModel* model = GmModel::instance();
     edos_.applyAll();
     VardekThread* thread = VardekThread::instance();
-    if (thread && pendingAnalysis_) thread->cancel(pendingAnalysis_);
+    // The analysis this one replaces is no longer the latest: dropped from
+    // the queue at once, it must not put back the values just applied.
+    VkCmdAnalyseImage* replaced = pendingAnalysis_;
+    pendingAnalysis_ = nullptr;
+    if (thread && replaced) thread->cancel(replaced);
     auto* command = new VkCmdAnalyseImage(model, owner_, this);
     pendingAnalysis_ = command;
     if (!owner_) emit model->imageAnalysisHasBegun();

@@ -122,6 +122,31 @@ TEST_F(SegmentationStuffTest, AnalysingAgainCancelsThePendingAnalysis) {
     EXPECT_EQ(image->edos().sensitivity_.applied(), EDOs::DefaultSensitivity);
 }
 
+// A second Apply while the first still waits in the queue: the first is
+// dropped, and the values analysed are the second's, not those from before
+// either Apply.
+TEST_F(SegmentationStuffTest, ASecondApplyWhileTheFirstWaitsAnalysesTheSecondsValues) {
+    VardekThread thread;
+    std::atomic<bool> release{false};
+    thread.submit(new BlockingCommand(release));
+    SegmentationStuff* image = GmModel::instance()->imageSmeg();
+    EDOs& edos = image->edos();
+    edos.sensitivity_.setCurrent(66);
+    edos.storeAll(); // as the panel's Apply does
+    image->analyse();
+    edos.sensitivity_.setCurrent(40);
+    edos.storeAll();
+    image->analyse();
+
+    VkCmdAnalyseImage* second = image->pendingAnalysis();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(edos.sensitivity_.applied(), 40);
+    EXPECT_FLOAT_EQ(second->options().tolerance, 39 * 0.0101010101f);
+    release = true;
+    EXPECT_TRUE(
+        test_support::waitFor([&] { return !thread.isBusy() && !image->hasPendingAnalysis(); }));
+}
+
 } // namespace
 
 #include "segmentation_stuff_test.moc"

@@ -25,7 +25,8 @@
 
 namespace checked_image {
 
-// Reads `fileName` (format from its name or its content). False, with
+// Reads `fileName` (format from its name or its content), opened only when
+// it is a regular file (files/regular_file.h). False, with
 // `error` set for the log, when it cannot be read or fails a check; throws
 // std::bad_alloc when a picture within the limit finds no memory.
 bool readFile(const QString& fileName, QImage* image, QString* error = nullptr);

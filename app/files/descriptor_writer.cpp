@@ -1,5 +1,7 @@
 #include "files/descriptor_writer.h"
 
+#include <QSaveFile>
+
 #include <cerrno>
 
 #include <unistd.h>
@@ -23,6 +25,27 @@ bool writeAll(int descriptor, const char* data, std::size_t size, int* error) {
             return false;
         }
         written += std::size_t(done);
+    }
+    return true;
+}
+
+bool writeFile(const QString& fileName, const std::function<bool(QIODevice&, QString*)>& write,
+               QString* error) {
+    QSaveFile file(fileName);
+    // The system's reason (a missing folder, no permission) is the error.
+    if (!file.open(QIODevice::WriteOnly)) {
+        *error = file.errorString();
+        return false;
+    }
+    DescriptorWriter out(file.handle());
+    QString why;
+    if (!write(out, &why) || !out.finish()) {
+        *error = out.failed() ? out.reason() : why;
+        return false; // uncommitted, the temporary file goes with `file`
+    }
+    if (!file.commit()) {
+        *error = file.errorString();
+        return false;
     }
     return true;
 }

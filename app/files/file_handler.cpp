@@ -146,22 +146,15 @@ QString withReason(const QString& message, const QString& reason) {
 // replaces `path` only when it is complete. On failure `reason` says why:
 // the system's reason when it refused the file, else the image writer's.
 bool writeImage(const QImage& image, const QString& path, const char* format, QString* reason) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *reason = file.errorString();
-        return false;
-    }
-    DescriptorWriter out(file.handle());
-    QImageWriter writer(&out, format);
-    if (!writer.write(image) || !out.finish()) {
-        *reason = out.failed() ? out.reason() : writer.errorString();
-        return false; // uncommitted, the temporary file goes with `file`
-    }
-    if (!file.commit()) {
-        *reason = file.errorString();
-        return false;
-    }
-    return true;
+    return descriptor_writer::writeFile(
+        path,
+        [&](QIODevice& out, QString* why) {
+            QImageWriter writer(&out, format);
+            if (writer.write(image)) return true;
+            *why = writer.errorString();
+            return false;
+        },
+        reason);
 }
 
 // Every file pattern the image library reads, joined by blanks.

@@ -6,7 +6,6 @@
 #include "files/regular_file.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <png.h>
 
@@ -245,38 +244,24 @@ void setError(QString* error, const QString& text) {
 }
 
 // Written into a temporary file beside the target, which replaces the target
-// only once it is complete: a write that fails (a full disk) leaves the file
-// that was there as it was. The bytes go through the temporary file's
-// descriptor, so that a failed write keeps the system's reason.
+// only once it is complete; a write that fails keeps the system's reason.
 template <typename Sample>
 bool writeFile(const QString& fileName, const PixelView<Sample>& view, QString* error) {
-    if (view.isEmpty()) {
-        setError(error, QStringLiteral("No pixels to write"));
-        return false;
-    }
-    QSaveFile file(fileName);
-    // The system's reason (a missing folder, no permission, a full disk) is
-    // the error.
-    if (!file.open(QIODevice::WriteOnly)) {
-        setError(error, file.errorString());
-        return false;
-    }
-    DescriptorWriter out(file.handle());
-    bool written;
-    QString text;
-    {
-        WriteStructs structs;
-        png_set_write_fn(structs.png(), &out, writeToDevice, flushNothing);
-        std::vector<png_bytep> rows = rowsOf(view);
-        const Header header = headerOf(view);
-        written = writeRows(structs.png(), structs.info(), &header, rows.data()) && out.finish();
-        if (!written) text = out.failed() ? out.reason() : structs.errorText();
-    }
-    if (written && !file.commit()) {
-        written = false;
-        text = file.errorString();
-    }
-    // Uncommitted, the temporary file goes with `file`.
+    QString text = QStringLiteral("No pixels to write");
+    const bool written = !view.isEmpty() &&
+                         descriptor_writer::writeFile(
+                             fileName,
+                             [&](QIODevice& out, QString* why) {
+                                 WriteStructs structs;
+                                 png_set_write_fn(structs.png(), &out, writeToDevice, flushNothing);
+                                 std::vector<png_bytep> rows = rowsOf(view);
+                                 const Header header = headerOf(view);
+                                 if (writeRows(structs.png(), structs.info(), &header, rows.data()))
+                                     return true;
+                                 *why = structs.errorText();
+                                 return false;
+                             },
+                             &text);
     if (!written) setError(error, text);
     return written;
 }

@@ -43,11 +43,10 @@ bool check(const QString& path, QString* error) {
 }
 
 int openDescriptor(const QString& path, QString* error) {
-    if (path.isEmpty()) {
-        fail(error, systemError(ENOENT));
-        return -1;
-    }
-    // Without O_NONBLOCK, opening a pipe for reading waits for a writer.
+    // Found without opening first: opening a device may itself do something.
+    if (!check(path, error)) return -1;
+    // Without O_NONBLOCK, opening a pipe put in the file's place since the
+    // check would wait for a writer.
     const int descriptor =
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0) {
@@ -77,7 +76,6 @@ int openDescriptor(const QString& path, QString* error) {
 File::File(const QString& path) : QFile(path), path_(path) {}
 
 bool File::openForReading(QString* error) {
-    if (!check(path_, error)) return false;
     const int descriptor = openDescriptor(path_, error);
     if (descriptor < 0) return false;
     if (!open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {

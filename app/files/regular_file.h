@@ -20,10 +20,10 @@ namespace regular_file {
 // failed open would: the system's text, or what the path is instead.
 bool check(const QString& path, QString* error = nullptr);
 
-// Opens `path` read-only without waiting on a pipe and keeps the descriptor
-// only when it is a regular file; -1 otherwise, with `error` set. The
-// descriptor is the caller's; it is closed on exec and reads block as usual.
-// It does not check first: callers check, this guards what lies between.
+// Opens `path` read-only when check() finds a regular file, without waiting
+// on a pipe put in its place since, and keeps the descriptor only when it is
+// still a regular file; -1 otherwise, with `error` set. The descriptor is the
+// caller's; it is closed on exec and reads block as usual.
 int openDescriptor(const QString& path, QString* error = nullptr);
 
 // A file read only when it is a regular file. Opened over a descriptor, a
@@ -33,9 +33,8 @@ class File : public QFile {
 public:
     explicit File(const QString& path);
 
-    // Opens the file read-only: checked, then opened through
-    // openDescriptor. False, with `error` set, when it is no regular file or
-    // cannot be opened.
+    // Opens the file read-only through openDescriptor. False, with `error`
+    // set, when it is no regular file or cannot be opened.
     bool openForReading(QString* error = nullptr);
 
     QString fileName() const override { return path_; }

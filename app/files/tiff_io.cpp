@@ -115,9 +115,11 @@ TIFFOpenOptions* openOptions(Messages* messages) {
     return options;
 }
 
-// Opens `descriptor` (ours from now on; closed with the result) with libtiff
-// under the name `fileName`, with the messages collected in `messages`.
-Tiff openDescriptor(int descriptor, const QString& fileName, bool forWriting, Messages* messages) {
+// Opens `fileName` for reading with libtiff over a descriptor of our own
+// (only a regular file's, closed with the result), so that even a file that
+// cannot be opened is reported here and not by libtiff.
+Tiff openForReading(const QString& fileName, Messages* messages) {
+    const int descriptor = regular_file::openDescriptor(fileName);
     if (descriptor < 0) return nullptr;
     const QByteArray path = QFile::encodeName(fileName);
     TIFFOpenOptions* options = openOptions(messages);
@@ -125,17 +127,10 @@ Tiff openDescriptor(int descriptor, const QString& fileName, bool forWriting, Me
         ::close(descriptor);
         throw std::bad_alloc();
     }
-    TIFF* tiff = TIFFFdOpenExt(descriptor, path.constData(), forWriting ? "w" : "r", options);
+    TIFF* tiff = TIFFFdOpenExt(descriptor, path.constData(), "r", options);
     TIFFOpenOptionsFree(options);
     if (!tiff) ::close(descriptor);
     return Tiff(tiff);
-}
-
-// Opens `fileName` for reading with libtiff over a descriptor of our own, so
-// that even a file that cannot be opened is reported here and not by libtiff.
-Tiff openForReading(const QString& fileName, Messages* messages) {
-    const int descriptor = regular_file::openDescriptor(fileName);
-    return openDescriptor(descriptor, fileName, false, messages);
 }
 
 // A file's bytes in memory, read by libtiff as a mapped file that it never writes.

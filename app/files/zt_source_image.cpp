@@ -6,7 +6,6 @@
 #include "files/named_image.h"
 #include "files/pixel_memory.h"
 #include "files/png_io.h"
-#include "files/regular_file.h"
 #include "files/sample_conversion.h"
 #include "files/tiff_io.h"
 #include "files/upright_image.h"
@@ -184,14 +183,6 @@ void ZtSourceImage::load() {
     displayStale_ = true;
     fileType_ = NoFileType;
     if (filename_.isEmpty()) return;
-    // Each stage below opens the file: a pipe or a device is refused at once,
-    // as a file that cannot be opened, and none of them is tried on it.
-    QString notAFile;
-    if (!regular_file::check(filename_, &notAFile)) {
-        logStream() << "ZtSourceImage: " << filename_ << ": " << notAFile << endLogLine;
-        warnCannotOpen();
-        return;
-    }
     // A stage that fails for any reason but lack of memory hands over to the next.
     auto attempt = [this](Stage (ZtSourceImage::*stage)()) {
         try {

@@ -3,7 +3,6 @@
 #include "files/checked_image.h"
 #include "files/image_limits.h"
 #include "files/main_window_hooks.h"
-#include "files/regular_file.h"
 #include "files/upright_image.h"
 #include "shell/services/logger.h"
 #include "shell/services/prompt_service.h"
@@ -21,11 +20,6 @@ namespace {
 QImage readLocalFile(const QString& fileName) {
     QImage image;
     QString error;
-    // A pipe or a device dropped as a file is no picture: not opened at all.
-    if (!regular_file::check(fileName, &error)) {
-        logStream() << "Dropped file " << fileName << ": " << error << endLogLine;
-        return image;
-    }
     try {
         if (!readUprightImage(fileName, &image, &error))
             logStream() << "Dropped file " << fileName << ": " << error << endLogLine;

@@ -16,6 +16,7 @@
 #include "model/rect_region.h"
 #include "model/view_hooks.h"
 #include "model/zt_rectangle.h"
+#include "support/file_size_limit.h"
 #include "support/test_environment.h"
 
 #include <QDataStream>
@@ -26,11 +27,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
-#include <csignal>
-#include <sys/resource.h>
-
 namespace {
 
+using test_support::FileSizeLimit;
 using test_support::prompts;
 using Dialog = test_support::ScriptedPromptService::Dialog;
 
@@ -53,29 +52,6 @@ QString formatOf(const QString& file) {
 QString recentEntry(const QString& file) {
     return QDir::toNativeSeparators(QFileInfo(file).canonicalFilePath());
 }
-
-// While it lives, no file may grow beyond `bytes`: every write past that
-// fails ("File too large"), as on a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &before_);
-        rlimit tiny = before_;
-        tiny.rlim_cur = bytes;
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        setrlimit(RLIMIT_FSIZE, &tiny);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &before_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit before_{};
-    void (*oldHandler_)(int) = nullptr;
-};
 
 QImage plainImage(QRgb colour) {
     QImage image(24, 16, QImage::Format_ARGB32);
@@ -574,15 +550,10 @@ TEST_F(FileHandlerTest, AProjectThatCannotBeWrittenIsNotRecordedAsSaved) {
     // ones only when the file is flushed).
     prompts().reset();
     prompts().answer(PromptService::Ok);
-    struct rlimit before {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-    struct rlimit tiny = before;
-    tiny.rlim_cur = 512;
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
-    handler_->projectSaveSlot();
-    setrlimit(RLIMIT_FSIZE, &before);
-    std::signal(SIGXFSZ, oldHandler);
+    {
+        const FileSizeLimit limit(512);
+        handler_->projectSaveSlot();
+    }
 
     ASSERT_EQ(prompts().asked().size(), 1);
     EXPECT_TRUE(prompts().asked()[0].text.startsWith(QStringLiteral("Cannot save oztp file")))

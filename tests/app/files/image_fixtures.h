@@ -5,6 +5,7 @@
 #define TESTS_APP_FILES_IMAGE_FIXTURES_H
 
 #include "files/pixel_store.h"
+#include "support/file_size_limit.h"
 
 #include <QImage>
 #include <QString>
@@ -48,20 +49,8 @@ private:
 // Writes `bytes` into `path`.
 void writeFile(const QString& path, const QByteArray& bytes);
 
-// While it lives, no file of the process may grow beyond `bytes`: a disk that
-// fills up. Writes beyond it fail (with EFBIG, the signal that would
-// otherwise end the process ignored).
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes);
-    ~FileSizeLimit();
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit old_{};
-    void (*oldHandler_)(int) = nullptr;
-};
+// A disk that fills up.
+using test_support::FileSizeLimit;
 
 // While it lives, the process may map no more than `room` bytes beyond
 // what it maps now: memory that runs out. Not under a sanitizer, which

@@ -4,14 +4,13 @@
 #include "files/image_limits.h"
 #include "shell/host_bridge.h"
 #include "shell/program_run.h"
-#include "shell/services/shell_functions.h"
+#include "program_environment.h"
 
 #include <QByteArray>
 #include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QVector>
 
@@ -334,34 +333,6 @@ int hostSampleAt(const QByteArray& section, int width, int bits, bool little, in
     if (bits == 8) return uchar(section.at(index));
     const int first = uchar(section.at(index * 2)), second = uchar(section.at(index * 2 + 1));
     return little ? first | second << 8 : first << 8 | second;
-}
-
-// Settings, logs and caches of a program the test starts stay in `home`,
-// and its update and news checks wait until 2100.
-QProcessEnvironment programEnvironment(const QTemporaryDir& home) {
-    const QDir dir(home.path());
-    QSettings settings(
-        dir.filePath(
-            QStringLiteral("config/%1/%2.conf").arg(organisationName(), applicationName())),
-        QSettings::IniFormat);
-    settings.setValue(QStringLiteral("UpdateSupressUntil"), 4102444800u);
-    settings.setValue(QStringLiteral("NewsSupressUntil"), 4102444800u);
-    settings.sync();
-    dir.mkpath(QStringLiteral("runtime"));
-    QFile::setPermissions(dir.filePath(QStringLiteral("runtime")),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), dir.path());
-    const char* const folders[][2] = {{"XDG_CONFIG_HOME", "config"},
-                                      {"XDG_CONFIG_DIRS", "machine"},
-                                      {"XDG_DATA_HOME", "data"},
-                                      {"XDG_CACHE_HOME", "cache"},
-                                      {"XDG_RUNTIME_DIR", "runtime"}};
-    for (const auto& folder : folders)
-        environment.insert(QLatin1String(folder[0]), dir.filePath(QLatin1String(folder[1])));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    return environment;
 }
 
 struct AppliedCase {

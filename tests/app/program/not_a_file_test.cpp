@@ -14,6 +14,7 @@
 #include "shell/control_file_images.h"
 #include "shell/gas_pipe.h"
 #include "shell/services/shell_functions.h"
+#include "program_environment.h"
 #include "support/pipe_watch.h"
 #include "support/test_environment.h"
 
@@ -162,17 +163,8 @@ class NamedPipeStartTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(home_.isValid());
-        const QString runtime = home_.filePath("runtime");
-        ASSERT_TRUE(QDir().mkpath(runtime));
-        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         // Every per-user folder in the temporary home, so the log lands there.
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("HOME"), home_.path());
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.filePath("config"));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home_.filePath("data"));
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home_.filePath("cache"));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        QProcessEnvironment environment = programEnvironment(home_);
         // Under the address sanitizer, the offscreen plugin's screen, never
         // freed, is left out of the leak check as in the tests themselves.
         const QString suppressions = home_.filePath("lsan.supp");

@@ -3,6 +3,7 @@
 
 #include "shell/services/log_pruning.h"
 
+#include "support/file_size_limit.h"
 #include "support/fixed_clock.h"
 #include "support/test_environment.h"
 
@@ -15,9 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <iostream>
 #include <sstream>
 #include <thread>
@@ -217,15 +215,8 @@ TEST_F(LoggerTest, AWriteThatFailedOnceDoesNotSilenceTheRestOfTheRun) {
     logStream() << "before" << endLogLine;
     {
         // The file may grow no more, as on a full disk: this line is lost.
-        rlimit before{};
-        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit full = before;
-        full.rlim_cur = rlim_t(QFileInfo(logger.filePath()).size());
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+        const test_support::FileSizeLimit full(rlim_t(QFileInfo(logger.filePath()).size()));
         logStream() << "lost" << endLogLine;
-        setrlimit(RLIMIT_FSIZE, &before);
-        std::signal(SIGXFSZ, oldHandler);
     }
     logStream() << "after" << endLogLine;
     const QStringList lines = readLines(logger.filePath());

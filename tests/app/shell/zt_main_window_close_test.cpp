@@ -112,6 +112,15 @@ protected:
         return waitFor([this] { return window_.isNull(); }, 60000);
     }
 
+    // What was saved is the work: the window closes without a question
+    // beyond the `asked` ones so far, with nothing to apply.
+    void expectClosesUnasked(int asked) {
+        window_->close();
+        EXPECT_TRUE(closed());
+        EXPECT_EQ(prompts().asked().size(), asked);
+        EXPECT_EQ(app_->resultCode(), ResultNothingToApply);
+    }
+
     // Until the window no longer waits for a cut-out (or is gone).
     bool cutoutAwaited() {
         return waitFor([this] { return window_.isNull() || !window_->isAwaitingCutout(); }, 30000);
@@ -290,10 +299,7 @@ TEST_F(ZtMainWindowCloseTest, TheAnswerWhenTheWindowClosesIsTheRunsResultCode) {
     window_->fileSaveAsSlot();
     ASSERT_TRUE(cutoutAwaited());
     ASSERT_TRUE(QFile::exists(dir_.filePath("cat.png")));
-    window_->close();
-    EXPECT_TRUE(closed());
-    EXPECT_EQ(prompts().asked().size(), 1); // the file name only
-    EXPECT_EQ(app_->resultCode(), ResultNothingToApply);
+    expectClosesUnasked(1); // the file name only
 }
 
 TEST_F(ZtMainWindowCloseTest, AProjectSavedAfterTheLastChangeLetsTheWindowCloseUnasked) {
@@ -428,10 +434,7 @@ TEST_F(ZtMainWindowCloseTest, SaveWritesTheCutOutOfTheCurrentMarks) {
     EXPECT_EQ(prompts().asked().size(), 1); // the file name only
 
     // What was saved is the work: closing asks nothing.
-    window_->close();
-    EXPECT_TRUE(closed());
-    EXPECT_EQ(prompts().asked().size(), 1);
-    EXPECT_EQ(app_->resultCode(), ResultNothingToApply);
+    expectClosesUnasked(1);
 }
 
 TEST_F(ZtMainWindowCloseTest, WithNoKeepOrDeleteMarksLeftSaveWritesThePhotograph) {
@@ -456,10 +459,7 @@ TEST_F(ZtMainWindowCloseTest, WithNoKeepOrDeleteMarksLeftSaveWritesThePhotograph
     EXPECT_EQ(prompts().asked().size(), 1); // the file name only
 
     // What was saved is what the marks give: closing asks nothing.
-    window_->close();
-    EXPECT_TRUE(closed());
-    EXPECT_EQ(prompts().asked().size(), 1);
-    EXPECT_EQ(app_->resultCode(), ResultNothingToApply);
+    expectClosesUnasked(1);
 }
 
 TEST_F(ZtMainWindowCloseTest, WithNoKeepOrDeleteMarksLeftSaveAndApplyHandsBackThePhotograph) {

@@ -7,6 +7,7 @@
 //
 // The photograph is a real one scaled up to 6000 x 4000.
 #include "files/project_file.h"
+#include "files/replacing_file.h"
 #include "files/zt_source_image.h"
 #include "model/blending_stuff.h"
 #include "model/segmentation_stuff.h"
@@ -17,7 +18,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -76,9 +76,8 @@ bool saveProject(const Document& d) {
         {QStringLiteral("imageSmeg_"), SegmentationStuff(nullptr).toVariant()},
         {QStringLiteral("imageBlendage_"), BlendingStuff().toVariant()},
         {QStringLiteral("arrowTargetList"), QVariantList()}};
-    QSaveFile file(d.path);
-    return file.open(QIODevice::WriteOnly) &&
-           project_file::save(file, d.source->checksum(), content);
+    ReplacingFile file(d.path);
+    return file.open() && project_file::save(file, d.source->checksum(), content);
 }
 
 void BM_SaveProject(benchmark::State& state) {

@@ -1,6 +1,6 @@
 #include "files/descriptor_writer.h"
 
-#include <QSaveFile>
+#include "files/replacing_file.h"
 
 #include <cerrno>
 
@@ -31,9 +31,9 @@ bool writeAll(int descriptor, const char* data, std::size_t size, int* error) {
 
 bool writeFile(const QString& fileName, const std::function<bool(QIODevice&, QString*)>& write,
                QString* error) {
-    QSaveFile file(fileName);
+    ReplacingFile file(fileName);
     // The system's reason (a missing folder, no permission) is the error.
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!file.open()) {
         *error = file.errorString();
         return false;
     }

@@ -2,8 +2,8 @@
 // system's reason when a write fails. Qt's file classes lose it when a write
 // is cut short, as on a disk that fills up half-way ("Unknown error" instead
 // of "No space left on device"), so the image and project writers write the
-// temporary file of their QSaveFile through this and commit it afterwards
-// (writeFile does all of that for a file written in one go).
+// temporary file of their ReplacingFile through this and commit it
+// afterwards (writeFile does all of that for a file written in one go).
 #ifndef APP_FILES_DESCRIPTOR_WRITER_H
 #define APP_FILES_DESCRIPTOR_WRITER_H
 
@@ -32,7 +32,7 @@ bool writeFile(const QString& fileName, const std::function<bool(QIODevice&, QSt
 } // namespace descriptor_writer
 
 // A write-only device over a descriptor that it does not own (that of an open
-// QSaveFile), with a buffer of its own: finish() writes out what it holds.
+// ReplacingFile), with a buffer of its own: finish() writes out what it holds.
 // After the first failure every write fails, and reason() tells why.
 class DescriptorWriter : public QIODevice {
 public:

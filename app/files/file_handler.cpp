@@ -9,6 +9,7 @@
 #include "files/project_file.h"
 #include "files/project_io.h"
 #include "files/regular_file.h"
+#include "files/replacing_file.h"
 #include "files/zt_source_image.h"
 #include "model/gm_model.h"
 #include "model/gm_session.h"
@@ -27,7 +28,6 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
-#include <QSaveFile>
 #include <QSettings>
 
 #include <memory>
@@ -516,8 +516,8 @@ void FileHandler::projectSaveAsSlot() {
 void FileHandler::saveProjectTo(const QString& path) {
     if (!readyToWrite()) return;
     showStatusMessage(tr("Saving project %1...", "[zt3]").arg(fileNameOf(path)), kStatusMs);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    ReplacingFile file(path);
+    if (!file.open()) {
         warn(productName(),
              withReason(tr("Could not open file \n%1", "[zt3]").arg(path),
                         tr("The file could not be written: %1", "[zt3]").arg(file.errorString())));

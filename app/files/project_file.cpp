@@ -5,6 +5,7 @@
 #include "files/project_keys.h"
 #include "files/project_stream.h"
 #include "files/project_values.h"
+#include "files/replacing_file.h"
 #include "files/zt_source_image.h"
 #include "shell/services/logger.h"
 #include "shell/services/prompt_service.h"
@@ -16,8 +17,8 @@
 #include <QFileDevice>
 #include <QGuiApplication>
 #include <QImage>
-#include <QSaveFile>
 
+#include <cerrno>
 #include <exception>
 #include <limits>
 
@@ -89,7 +90,7 @@ bool write(QIODevice& device, quint16 checksum, const QVariant& content) {
     return stream.status() == QDataStream::Ok;
 }
 
-bool save(QSaveFile& file, quint16 checksum, const QVariant& content) {
+bool save(ReplacingFile& file, quint16 checksum, const QVariant& content) {
     bool written = false;
     QString error;
     // A file that could not be opened (a read-only folder) takes nothing.
@@ -104,10 +105,8 @@ bool save(QSaveFile& file, quint16 checksum, const QVariant& content) {
     }
     if (!written) {
         if (error.isEmpty()) error = file.errorString();
-        if (file.isOpen()) {
-            file.cancelWriting();
-            file.commit(); // discards the temporary file
-        }
+        if (error.isEmpty()) error = qt_error_string(EIO);
+        file.discard();
     } else if (!file.commit()) {
         written = false;
         error = file.errorString();

@@ -8,7 +8,7 @@
 //   QVariant the model's map of values
 // Nothing follows the map.
 //
-// Writing goes to a QSaveFile, committed only when every byte went out, so a
+// Writing goes to a ReplacingFile, committed only when every byte went out, so a
 // full disk or a vanished folder never leaves a half-written project in
 // place of a good one. Reading takes the whole file in (a file is mapped)
 // and checks it before anything of the current document is touched: a
@@ -25,7 +25,7 @@
 #include <QVariantMap>
 
 class QIODevice;
-class QSaveFile;
+class ReplacingFile;
 class ZtSourceImage;
 
 namespace project_file {
@@ -44,7 +44,7 @@ bool write(QIODevice& device, quint16 checksum, const QVariant& content);
 // Writes into `file` (opened by the caller) and commits it; on failure the
 // file is left as it was and the user is told why. Shows the wait cursor
 // while it writes. Answers whether the project was saved.
-bool save(QSaveFile& file, quint16 checksum, const QVariant& content);
+bool save(ReplacingFile& file, quint16 checksum, const QVariant& content);
 
 // What was read, and why a file was refused.
 struct ReadResult {

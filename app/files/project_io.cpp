@@ -2,14 +2,13 @@
 
 #include "files/main_window_hooks.h"
 #include "files/project_file.h"
+#include "files/replacing_file.h"
 #include "files/zt_source_image.h"
 #include "model/gm_model.h"
 
-#include <QSaveFile>
-
 namespace project_io {
 
-bool saveProject(QSaveFile& file) {
+bool saveProject(ReplacingFile& file) {
     GmModel* model = GmModel::instance();
     const ZtSourceImage* source = model->sourceImage();
     // An invalid image has the checksum 0.

@@ -15,14 +15,14 @@
 #include <QString>
 
 class QIODevice;
-class QSaveFile;
+class ReplacingFile;
 
 namespace project_io {
 
 // Writes the document into `file` (opened by the caller) and commits it.
 // A failure is reported to the user and answered false: the caller must not
 // then record the document as saved.
-bool saveProject(QSaveFile& file);
+bool saveProject(ReplacingFile& file);
 
 // Loads the project read from `file` (opened by the caller), whose path
 // `path` the messages show. True when the model took the project; false when

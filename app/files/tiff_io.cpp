@@ -3,10 +3,10 @@
 #include "files/descriptor_writer.h"
 #include "files/image_limits.h"
 #include "files/regular_file.h"
+#include "files/replacing_file.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <tiffio.h>
 
@@ -375,9 +375,9 @@ bool writeFile(const QString& fileName, const PixelView<Sample>& view, QString* 
         return false;
     };
     if (view.isEmpty()) return fail(QStringLiteral("No pixels to write"));
-    QSaveFile file(fileName);
+    ReplacingFile file(fileName);
     // The system's reason (a missing folder, no permission) is the error.
-    if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
+    if (!file.open()) return fail(file.errorString());
     const int duplicate = ::fcntl(file.handle(), F_DUPFD_CLOEXEC, 0);
     if (duplicate < 0) return fail(qt_error_string(errno));
     WriteTarget target(duplicate);
@@ -408,9 +408,7 @@ bool writeFile(const QString& fileName, const PixelView<Sample>& view, QString* 
     // Closing may write too; its failure shows only here.
     if (target.error != 0) written = false;
     QString text = writeProblem(target, messages);
-    // QSaveFile's commit does not see a failure of the last flush (the one
-    // inside close); flushed first, a full disk is seen here.
-    if (written && !(file.flush() && file.commit())) {
+    if (written && !file.commit()) {
         written = false;
         text = file.errorString();
     }

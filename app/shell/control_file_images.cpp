@@ -5,9 +5,7 @@
 #include "files/regular_file.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QImage>
-#include <QSaveFile>
 
 #include <cstring>
 #include <limits>
@@ -52,17 +50,11 @@ bool ControlFileImages::load(const QString& inputPath, QString* error) {
 
 bool ControlFileImages::writeOutput(const QString& outputPath, QString* error) const {
     if (result_.isEmpty()) return true;
-    QByteArray bytes;
+    // Through the program's one image writer: a write that fails (a full
+    // disk) is seen before the file takes the place of the caller's earlier
+    // output, and says why.
     QString why;
-    if (!png_io::encode(result_.view(), &bytes, &why)) {
-        if (error) *error = QStringLiteral("Cannot encode the cut-out: %1").arg(why);
-        return false;
-    }
-    QSaveFile file(outputPath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = QStringLiteral("Cannot write %1: %2").arg(outputPath, file.errorString());
-        return false;
-    }
-    return true;
+    if (png_io::write(outputPath, result_.view(), &why)) return true;
+    if (error) *error = QStringLiteral("Cannot write %1: %2").arg(outputPath, why);
+    return false;
 }

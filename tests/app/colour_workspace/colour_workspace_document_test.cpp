@@ -9,6 +9,7 @@
 #include "document/document_fixture.h"
 #include "engine_bridge/vardek_command.h"
 #include "files/project_io.h"
+#include "files/replacing_file.h"
 #include "files/zt_source_image.h"
 #include "model/gm_status_array.h"
 #include "support/test_environment.h"
@@ -16,7 +17,6 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -138,8 +138,8 @@ TEST_F(ColourWorkspaceDocumentTest, ASelectionShownWhileAProjectOpensLightsThePr
     ASSERT_TRUE(folder.isValid());
     const QString file = folder.filePath(QStringLiteral("marks.oztp"));
     {
-        QSaveFile out(file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ReplacingFile out(file);
+        ASSERT_TRUE(out.open());
         ASSERT_TRUE(project_io::saveProject(out));
     }
     // Only keep marks are viewed: the highlight depends on the statuses.

@@ -9,6 +9,7 @@
 #include "files/main_window_hooks.h"
 #include "files/project_file.h"
 #include "files/project_io.h"
+#include "files/replacing_file.h"
 #include "files/zt_source_image.h"
 #include "model/blending_options.h"
 #include "model/blending_stuff.h"
@@ -27,7 +28,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -55,8 +55,8 @@ protected:
     // Saves the document as `name`; answers the path.
     QString save(const QString& name) {
         const QString file = path(name);
-        QSaveFile out(file);
-        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        ReplacingFile out(file);
+        EXPECT_TRUE(out.open());
         EXPECT_TRUE(project_io::saveProject(out));
         return file;
     }
@@ -472,8 +472,8 @@ TEST_F(ProjectIo, ASaveThatCannotBeWrittenIsReportedAndLeavesNoFile) {
         if (c.file.startsWith(readOnly) && QFileInfo(readOnly).isWritable()) continue;
         prompts().reset();
         prompts().answer(PromptService::Ok);
-        QSaveFile out(c.file);
-        out.open(QIODevice::WriteOnly);
+        ReplacingFile out(c.file);
+        out.open();
         EXPECT_FALSE(project_io::saveProject(out));
         ASSERT_EQ(prompts().asked().size(), 1);
         EXPECT_TRUE(prompts().asked()[0].text.startsWith(

@@ -3,6 +3,7 @@
 // the image rule of the host modes, and saving that never reports a failed
 // write as done.
 #include "files/project_file.h"
+#include "files/replacing_file.h"
 
 #include "files/zt_source_image.h"
 #include "image_fixtures.h"
@@ -21,7 +22,6 @@
 #include <QFile>
 #include <QPainterPath>
 #include <QPolygonF>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -147,11 +147,11 @@ private:
 
 class ProjectFileTest : public ::testing::Test {
 protected:
-    // Saves the sample content to `path` through a QSaveFile, as the program
+    // Saves the sample content to `path` through a ReplacingFile, as the program
     // does; `whileOpen` runs once the file is open, before anything is written.
     bool saveTo(const QString& path, const std::function<void()>& whileOpen = {}) {
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly)) {
+        ReplacingFile file(path);
+        if (!file.open()) {
             ADD_FAILURE() << "cannot open " << path.toStdString();
             return false;
         }

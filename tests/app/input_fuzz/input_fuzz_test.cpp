@@ -33,6 +33,7 @@
 #include "files/project_file.h"
 #include "files/project_io.h"
 #include "files/receiving/accept_image_drop.h"
+#include "files/replacing_file.h"
 #include "files/tiff_io.h"
 #include "files/zt_source_image.h"
 #include "model/brush_region.h"
@@ -51,7 +52,6 @@
 #include <QFile>
 #include <QImageWriter>
 #include <QMimeData>
-#include <QSaveFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -106,8 +106,8 @@ protected:
 
     QByteArray saved() {
         const QString file = path(QStringLiteral("saved.oztp"));
-        QSaveFile out(file);
-        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        ReplacingFile out(file);
+        EXPECT_TRUE(out.open());
         EXPECT_TRUE(project_io::saveProject(out));
         QFile in(file);
         EXPECT_TRUE(in.open(QIODevice::ReadOnly));

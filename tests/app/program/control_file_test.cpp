@@ -5,6 +5,7 @@
 #include "shell/control_file_images.h"
 #include "shell/gas_pipe.h"
 #include "shell/program_run.h"
+#include "support/file_size_limit.h"
 
 #include <QColor>
 #include <QDir>
@@ -225,6 +226,33 @@ TEST_F(ControlFileImagesTest, AnOutputThatCannotBeWrittenFailsTheRun) {
         EXPECT_EQ(finishRun(ResultApply, output), 12);
     }
     EXPECT_TRUE(QFileInfo(path("folder")).isDir());
+}
+
+// A disk that fills up while the output is written: the failed write is seen
+// before the file takes the place of the caller's earlier output, which
+// stays whole, and the run fails saying why.
+TEST_F(ControlFileImagesTest, AFullDiskKeepsTheEarlierOutputAndFailsTheRunSayingWhy) {
+    const QString output = path("out.png");
+    const QByteArray earlier("the caller's earlier output");
+    for (rlim_t room : {rlim_t(0), rlim_t(40)}) {
+        SCOPED_TRACE(room);
+        QFile older(output);
+        ASSERT_TRUE(older.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        older.write(earlier);
+        older.close();
+        {
+            const test_support::FileSizeLimit limit(room);
+            QString error;
+            EXPECT_FALSE(images_.writeOutput(output, &error));
+            EXPECT_EQ(error, QStringLiteral("Cannot write %1: File too large").arg(output));
+            EXPECT_EQ(finishRun(ResultApply, output), 12);
+        }
+        ASSERT_TRUE(older.open(QIODevice::ReadOnly));
+        EXPECT_EQ(older.readAll(), earlier);
+        older.close();
+        EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden),
+                  (QStringList{"in.png", "out.png"}));
+    }
 }
 
 } // namespace

@@ -78,6 +78,21 @@ QString GasPipe::resolvedPath(const QString& src) const {
     return QDir(QFileInfo(fileName_).absolutePath()).filePath(src);
 }
 
+QString GasPipe::outputProblem() const {
+    const QString src =
+        attribute(QString::fromLatin1(kOutputId), QString::fromLatin1(kSourceAttribute));
+    if (src.isEmpty())
+        return QStringLiteral(
+                   "The control file %1 names no output image (the \"src\" of an element "
+                   "with the id \"imageOut\")")
+            .arg(fileName_);
+    const QString path = resolvedPath(src);
+    if (QFileInfo(path).isDir())
+        return QStringLiteral("The output image %1 of the control file %2 is a folder")
+            .arg(path, fileName_);
+    return QString();
+}
+
 GasPipe* currentControlFile() {
     return state().current.get();
 }

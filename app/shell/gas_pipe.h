@@ -40,6 +40,11 @@ public:
     // `src` taken relative to the control file's absolute folder, unless it is absolute.
     QString resolvedPath(const QString& src) const;
 
+    // Why the loaded file names no output the cut-out could be written to:
+    // no element "imageOut", no "src" or an empty one, or a folder. Empty
+    // when it names one.
+    QString outputProblem() const;
+
 private:
     void buildIndex();
     void indexElement(const QDomElement& element);

@@ -49,6 +49,10 @@ void ZtAppStandAlone::loadControlFileImages() {
     if (!controlFile->load())
         throw std::runtime_error("The control file is no well-formed XML: " +
                                  controlFileName_.toStdString());
+    // Without an output the work could never be applied: found out before
+    // the user starts it.
+    const QString noOutput = controlFile->outputProblem();
+    if (!noOutput.isEmpty()) throw std::runtime_error(noOutput.toStdString());
     controlFileImages_ = std::make_unique<ControlFileImages>();
     QString error;
     if (!controlFileImages_->load(controlFileInputPath(), &error))

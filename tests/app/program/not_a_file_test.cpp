@@ -14,19 +14,17 @@
 #include "shell/control_file_images.h"
 #include "shell/gas_pipe.h"
 #include "shell/services/shell_functions.h"
-#include "program_environment.h"
+#include "program_process.h"
 #include "support/pipe_watch.h"
 #include "support/test_environment.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -159,66 +157,7 @@ TEST_F(NotAFileTest, EveryEntryRefusesItWithTheMessageOfAFileThatCannotBeOpened)
     }
 }
 
-class NamedPipeStartTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(home_.isValid());
-        // Every per-user folder in the temporary home, so the log lands there.
-        QProcessEnvironment environment = programEnvironment(home_);
-        // Under the address sanitizer, the offscreen plugin's screen, never
-        // freed, is left out of the leak check as in the tests themselves.
-        const QString suppressions = home_.filePath("lsan.supp");
-        QFile leaks(suppressions);
-        ASSERT_TRUE(leaks.open(QIODevice::WriteOnly));
-        leaks.write("leak:libqoffscreen.so\n");
-        leaks.close();
-        const QString options = environment.value(QStringLiteral("LSAN_OPTIONS"));
-        environment.insert(QStringLiteral("LSAN_OPTIONS"),
-                           QStringLiteral("suppressions=") + suppressions +
-                               (options.isEmpty() ? QString() : QStringLiteral(":") + options));
-        const QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));
-        environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                           QStringLiteral("fast_unwind_on_malloc=0") +
-                               (asan.isEmpty() ? QString() : QStringLiteral(":") + asan));
-        program_.setProcessEnvironment(environment);
-    }
-    void TearDown() override {
-        if (program_.state() != QProcess::NotRunning) {
-            program_.kill();
-            program_.waitForFinished(10000);
-        }
-    }
-
-    QString path(const QString& name) const { return home_.filePath(name); }
-
-    // The text of the run's log so far.
-    QString log() const {
-        QString text;
-        QDirIterator it(home_.filePath("data"), {QStringLiteral("*.txt")}, QDir::Files,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile file(it.next());
-            if (file.open(QIODevice::ReadOnly)) text += QString::fromUtf8(file.readAll());
-        }
-        return text;
-    }
-
-    void start(const QStringList& arguments) {
-        program_.start(QStringLiteral(CUTOUT_PROGRAM), arguments);
-        ASSERT_TRUE(program_.waitForStarted(30000));
-    }
-
-    // Runs the program with a control file to its end; answers its exit code.
-    int runToEnd(const QStringList& arguments) {
-        program_.start(QStringLiteral(CUTOUT_PROGRAM), arguments);
-        if (!program_.waitForFinished(60000)) return -1000;
-        EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
-        return program_.exitCode();
-    }
-
-    QTemporaryDir home_;
-    QProcess program_;
-};
+using NamedPipeStartTest = ProgramProcessTest;
 
 TEST_F(NamedPipeStartTest, StandaloneThePictureIsRefusedWithItsMessageAndTheProgramGoesOn) {
     const QString pipe = path("photo.png");

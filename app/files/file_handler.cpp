@@ -137,6 +137,28 @@ int exportTypeOfSuffix(const QString& suffix) {
     return 0;
 }
 
+// `name` with `extension` (".png") added; a name that ends in a dot ("cut.")
+// does not get a second one.
+QString withExtension(QString name, const QString& extension) {
+    while (name.endsWith(QLatin1Char('.')))
+        name.chop(1);
+    return name + extension;
+}
+
+// Whether a save may write `name`. The save dialog asks before replacing the
+// file the user chose (`chosen`), but not one whose name the program made of
+// it by adding or replacing an extension: when such a file is there, the
+// user is asked now, and a No writes nothing.
+bool mayWrite(const QString& name, const QString& chosen, const QString& title) {
+    if (name == chosen) return true;
+    const QFileInfo file(name);
+    if (!file.exists() && !file.isSymLink()) return true;
+    return promptService()->message(
+               dialogParent(), PromptService::Kind::Warning, title,
+               translate("%1 already exists.\nDo you want to replace it?").arg(file.fileName()),
+               PromptService::Yes | PromptService::No, PromptService::No) == PromptService::Yes;
+}
+
 // A failure's message with the reason for it, when there is one, below.
 QString withReason(const QString& message, const QString& reason) {
     return reason.isEmpty() ? message : message + QStringLiteral("\n\n") + reason;
@@ -363,10 +385,11 @@ bool FileHandler::saveAs(const QString& defaultName) {
     const QString tiff =
         QStringLiteral("%1 (*.tif *.tiff)").arg(QStringLiteral("Tagged Image File Format"));
     QString filter;
-    QString name = promptService()->saveFileName(dialogParent(), tr("Save As", "[zt3]"),
-                                                 exportPath_.isEmpty() ? defaultName : exportPath_,
-                                                 png + QStringLiteral(";;") + tiff, &filter);
-    if (name.isEmpty()) return false;
+    const QString chosenName = promptService()->saveFileName(
+        dialogParent(), tr("Save As", "[zt3]"), exportPath_.isEmpty() ? defaultName : exportPath_,
+        png + QStringLiteral(";;") + tiff, &filter);
+    if (chosenName.isEmpty()) return false;
+    QString name = chosenName;
     QString extension = filterExtension(filter);
     if (extension.isEmpty()) extension = QStringLiteral(".png");
 
@@ -379,7 +402,7 @@ bool FileHandler::saveAs(const QString& defaultName) {
         exportTypeOfSuffix(extension.mid(1)) == TiffExport ? TiffExport : PngExport;
     const int exportType = typeByName != 0 ? typeByName : typeByFilter;
     if (suffix.isEmpty()) {
-        name += extension;
+        name = withExtension(name, extension);
     } else if (typeByName == 0) {
         // The file is written in the format of the chosen filter, so it takes
         // that filter's extension (photo.jpg with the TIFF filter is photo.tif).
@@ -393,6 +416,7 @@ bool FileHandler::saveAs(const QString& defaultName) {
                  .arg(chosen.fileName(), fileNameOf(replaced)));
         name = replaced;
     }
+    if (!mayWrite(name, chosenName, tr("Save As", "[zt3]"))) return false;
 
     setLastImageDir(QFileInfo(name).absolutePath());
     // A file that could not be written does not become the one Save writes
@@ -452,15 +476,18 @@ void FileHandler::exportCutout(const QImage& image, const QString& name) {
     const QString folder = name.isEmpty() ? lastImageDir() : info.absolutePath();
     const QString filter = tr("Cutouts (*.png)", "[dazzopro]filename filter for export cutout");
     QString chosenFilter = filter;
-    QString chosen = promptService()->saveFileName(
-        dialogParent(), tr("Save cutout", "[dazzopro]Caption for export cutout"),
+    const QString caption = tr("Save cutout", "[dazzopro]Caption for export cutout");
+    const QString typed = promptService()->saveFileName(
+        dialogParent(), caption,
         QStringLiteral("%1/%2%3").arg(folder, info.completeBaseName(), cutoutSuffix()), filter,
         &chosenFilter);
-    if (chosen.isEmpty()) return;
+    if (typed.isEmpty()) return;
+    QString chosen = typed;
     if (QFileInfo(chosen).suffix().isEmpty()) {
         const QString extension = filterExtension(chosenFilter.isEmpty() ? filter : chosenFilter);
-        chosen += extension.isEmpty() ? QStringLiteral(".png") : extension;
+        chosen = withExtension(chosen, extension.isEmpty() ? QStringLiteral(".png") : extension);
     }
+    if (!mayWrite(chosen, typed, caption)) return;
 
     // Flattened onto a chequer board: white, with dark grey squares.
     QImage tile(80, 80, QImage::Format_RGB32);
@@ -500,31 +527,39 @@ void FileHandler::projectSaveAsSlot() {
     if (!readyToWrite()) return;
     const ZtSourceImage* source = GmModel::instance()->sourceImage();
     const QString base = source ? QFileInfo(source->filename()).completeBaseName() : QString();
-    QString name = promptService()->saveFileName(
-        dialogParent(), tr("Save Project", "[zt3]"),
+    const QString caption = tr("Save Project", "[zt3]");
+    const QString chosen = promptService()->saveFileName(
+        dialogParent(), caption,
         QStringLiteral("%1/%2.%3").arg(lastImageDir(), base, project_file::extension()),
         projectFilter());
-    if (name.isEmpty()) return;
+    if (chosen.isEmpty()) return;
+    QString name = chosen;
     if (QFileInfo(name).suffix() != project_file::extension())
-        name += QStringLiteral(".%1").arg(project_file::extension());
+        name = withExtension(name, QStringLiteral(".%1").arg(project_file::extension()));
+    if (!mayWrite(name, chosen, caption)) return;
     setLastImageDir(QFileInfo(name).absolutePath());
+    // A project that could not be written does not become the one Save
+    // Project writes to: it goes on as before the attempt.
+    const QString previousPath = projectPath_;
     projectPath_ = name;
-    saveProjectTo(name);
+    if (!saveProjectTo(name)) projectPath_ = previousPath;
     addRecentProject(name);
 }
 
-void FileHandler::saveProjectTo(const QString& path) {
-    if (!readyToWrite()) return;
+bool FileHandler::saveProjectTo(const QString& path) {
+    if (!readyToWrite()) return false;
     showStatusMessage(tr("Saving project %1...", "[zt3]").arg(fileNameOf(path)), kStatusMs);
     ReplacingFile file(path);
     if (!file.open()) {
         warn(productName(),
              withReason(tr("Could not open file \n%1", "[zt3]").arg(path),
                         tr("The file could not be written: %1", "[zt3]").arg(file.errorString())));
-        return;
+        return false;
     }
     // A save that failed has been reported, and saved nothing.
-    if (project_io::saveProject(file)) projectSavedAt_ = changeCount();
+    if (!project_io::saveProject(file)) return false;
+    projectSavedAt_ = changeCount();
+    return true;
 }
 
 void FileHandler::projectLoadSlot() {

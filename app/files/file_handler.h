@@ -128,7 +128,9 @@ private:
     bool useSourceImage(ZtSourceImage* source, ZtSourceImage* working);
     bool exportTo(const QString& path, int type);
     bool saveAs(const QString& defaultName);
-    void saveProjectTo(const QString& path);
+    // Writes the project to `path`; false when it was not saved (the user
+    // has been told why).
+    bool saveProjectTo(const QString& path);
     void openChosenImage(const QString& formats);
     QString lastImageDir() const;
     void setLastImageDir(const QString& folder);

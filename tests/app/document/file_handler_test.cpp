@@ -27,6 +27,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <cstring>
+#include <functional>
+
 namespace {
 
 using test_support::FileSizeLimit;
@@ -354,6 +357,135 @@ TEST_F(FileHandlerTest, AFailedSaveAsLeavesSaveWritingWhereItDid) {
     EXPECT_TRUE(handler_->fileSaveSlot());
     EXPECT_TRUE(prompts().asked().isEmpty());
     EXPECT_EQ(formatOf(good), QStringLiteral("TIFF"));
+}
+
+// The save dialog asks before it replaces the file the user chose, but not
+// one whose name the program made of it (an extension added or replaced):
+// with a file of that name there, the user is asked, and No writes nothing.
+TEST_F(FileHandlerTest, ASaveAsksBeforeReplacingAFileWhoseNameTheProgramMade) {
+    open(imageFile(QStringLiteral("a.png")));
+    const QByteArray earlier("the user's earlier file");
+    struct Case {
+        const char* what;
+        const char* typed;
+        const char* written; // there before the save
+        const char* format;
+        QString filter; // chosen in the dialog
+        std::function<void()> save;
+        QString caption;
+        bool notice; // the extension notice comes before the question
+    };
+    const auto saveAs = [this] { handler_->fileSaveAsSlot(); };
+    const auto saveProjectAs = [this] { handler_->projectSaveAsSlot(); };
+    const auto exportCutout = [this] {
+        handler_->exportCutout(plainImage(qRgb(1, 2, 3)), path(QStringLiteral("a.png")));
+    };
+    const QString saveAsCaption = QStringLiteral("Save As");
+    const QString projectCaption = QStringLiteral("Save Project");
+    const Case cases[] = {
+        {"Save As, the default bare name", "aCutout", "aCutout.png", "PNG", kPngFilter, saveAs,
+         saveAsCaption, false},
+        {"Save As, a name ending in a dot", "cut.", "cut.tif", "TIFF", kTiffFilter, saveAs,
+         saveAsCaption, false},
+        {"Save As, another extension", "photo.jpg", "photo.png", "PNG", kPngFilter, saveAs,
+         saveAsCaption, true},
+        {"Save Project As, a bare name", "work", "work.oztp", "project", QString(), saveProjectAs,
+         projectCaption, false},
+        {"Save Project As, a name ending in a dot", "work.", "work.oztp", "project", QString(),
+         saveProjectAs, projectCaption, false},
+        {"export cut-out, a bare name", "flat", "flat.png", "PNG", QString(), exportCutout,
+         QStringLiteral("Save cutout"), false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        for (PromptService::Button answer : {PromptService::No, PromptService::Yes}) {
+            SCOPED_TRACE(std::string(c.what) + (answer == PromptService::Yes ? ", Yes" : ", No"));
+            const QString folder = path(QStringLiteral("case%1").arg(n++));
+            ASSERT_TRUE(QDir().mkpath(folder));
+            const QString written = folder + QLatin1Char('/') + QLatin1String(c.written);
+            {
+                QFile file(written);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write(earlier);
+            }
+            const QString exportPath = handler_->exportPath();
+            const QString projectPath = handler_->projectPath();
+            prompts().reset();
+            prompts().answerFileName(folder + QLatin1Char('/') + QLatin1String(c.typed), c.filter);
+            if (c.notice) prompts().answer(PromptService::Ok);
+            prompts().answer(answer);
+            c.save();
+
+            ASSERT_EQ(prompts().asked().size(), c.notice ? 3 : 2);
+            const auto& question = prompts().asked().last();
+            EXPECT_EQ(question.dialog, Dialog::Message);
+            EXPECT_EQ(question.title, c.caption);
+            EXPECT_EQ(question.text,
+                      QStringLiteral("%1 already exists.\nDo you want to replace it?")
+                          .arg(QLatin1String(c.written)));
+            EXPECT_EQ(question.buttons, PromptService::Yes | PromptService::No);
+            EXPECT_EQ(question.defaultButton, PromptService::No);
+            EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+                      QStringList{QLatin1String(c.written)});
+            if (answer == PromptService::No) {
+                QFile file(written);
+                ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+                EXPECT_EQ(file.readAll(), earlier);
+                EXPECT_EQ(handler_->exportPath(), exportPath);
+                EXPECT_EQ(handler_->projectPath(), projectPath);
+            } else {
+                EXPECT_EQ(formatOf(written), QLatin1String(c.format));
+            }
+        }
+    }
+
+    // The name the dialog asked about is not asked about again; nor is a
+    // name the program made when no file has it.
+    for (const char* typed : {"cut.png", "new", "new."}) {
+        SCOPED_TRACE(typed);
+        const QString there = imageFile(QStringLiteral("case%1/cut.png").arg(n++));
+        const QString folder = QFileInfo(there).absolutePath();
+        prompts().reset();
+        prompts().answerFileName(folder + QLatin1Char('/') + QLatin1String(typed), kPngFilter);
+        EXPECT_TRUE(handler_->fileSaveAsSlot());
+        EXPECT_EQ(prompts().asked().size(), 1);
+        const QString written =
+            std::strcmp(typed, "cut.png") == 0 ? there : folder + QStringLiteral("/new.png");
+        EXPECT_EQ(handler_->exportPath(), written);
+        EXPECT_EQ(formatOf(written), QStringLiteral("PNG"));
+    }
+}
+
+// A project that could not be written does not become the one Save Project
+// writes to.
+TEST_F(FileHandlerTest, AFailedSaveProjectAsLeavesSaveProjectWritingWhereItDid) {
+    open(imageFile(QStringLiteral("a.png")));
+    const QString missing = path(QStringLiteral("missing/work.oztp"));
+    // Before any project: Save Project still asks.
+    prompts().answerFileName(missing);
+    prompts().answer(PromptService::Ok);
+    handler_->projectSaveAsSlot();
+    EXPECT_TRUE(handler_->projectPath().isEmpty());
+    prompts().reset();
+    prompts().answerFileName(QString());
+    handler_->projectSaveSlot();
+    ASSERT_EQ(prompts().asked().size(), 1);
+    EXPECT_EQ(prompts().asked()[0].dialog, Dialog::SaveFileName);
+
+    // After one: Save Project writes that project, without a dialog.
+    const QString good = path(QStringLiteral("good.oztp"));
+    prompts().reset();
+    saveProjectAs(good);
+    prompts().reset();
+    prompts().answerFileName(missing);
+    prompts().answer(PromptService::Ok);
+    handler_->projectSaveAsSlot();
+    EXPECT_EQ(handler_->projectPath(), good);
+    ASSERT_TRUE(QFile::remove(good));
+    prompts().reset();
+    handler_->projectSaveSlot();
+    EXPECT_TRUE(prompts().asked().isEmpty());
+    EXPECT_EQ(formatOf(good), QStringLiteral("project"));
 }
 
 TEST_F(FileHandlerTest, AfterAnExportSaveAsksNothingUntilAnotherImageOpens) {

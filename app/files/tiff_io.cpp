@@ -221,6 +221,39 @@ bool hasPlainAlpha(TIFF* tiff) {
     return kinds[0] == EXTRASAMPLE_UNASSALPHA || kinds[0] == EXTRASAMPLE_UNSPECIFIED;
 }
 
+// What the extra samples after a pixel's colours say of its alpha.
+enum class ExtraAlpha {
+    None,         // no extra sample: opaque
+    Straight,     // the first extra sample is alpha, the colours as they are
+    Associated,   // the first is alpha, the colours stored multiplied by it
+    Contradictory // the extra samples and the samples per pixel leave fewer colours
+};
+
+// The alpha of pixels of `colours` colour samples and then extra ones. The
+// first extra sample is the alpha, one of unspecified meaning taken as a
+// plain alpha; any further ones (masks, depth and the like) are skipped.
+// libtiff lists every sample past the colours as extra (those the file
+// leaves out as of unspecified meaning), so a list longer than that leaves
+// fewer colours than the picture's kind has. A list on a picture of colours
+// alone says nothing and is ignored.
+ExtraAlpha extraAlpha(TIFF* tiff, int colours, int samplesPerPixel) {
+    if (samplesPerPixel < colours) return ExtraAlpha::Contradictory;
+    if (samplesPerPixel == colours) return ExtraAlpha::None;
+    uint16_t count = 0;
+    uint16_t* kinds = nullptr;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &count, &kinds);
+    if (count != samplesPerPixel - colours || !kinds) return ExtraAlpha::Contradictory;
+    switch (kinds[0]) {
+    case EXTRASAMPLE_ASSOCALPHA:
+        return ExtraAlpha::Associated;
+    case EXTRASAMPLE_UNASSALPHA:
+    case EXTRASAMPLE_UNSPECIFIED:
+        return ExtraAlpha::Straight;
+    default:
+        return ExtraAlpha::None;
+    }
+}
+
 // A tile may reach past the picture's edge, but not far: the buffer for one
 // is allocated before any of its data is read.
 bool tileFits(uint32_t tile, uint32_t side) {
@@ -448,10 +481,18 @@ struct Header {
     }
 };
 
+// The most bytes the buffer for one row or tile may take: as much as libtiff
+// may allocate at once for itself (openOptions). Many samples a pixel make
+// a row far larger than the picture's own pixels, and a codec of no known
+// ratio lets a small file announce it.
+quint64 maxBufferBytes() {
+    return quint64(image_limits::maxPixels()) * 8;
+}
+
 // Why the picture must not be read, checked before anything is allocated for
 // its pixels: its size beyond the pixel limit, tiles far larger than the
-// picture, strips or tiles outside the file or too small to hold
-// `leastRawBytes`. Empty when it may be read.
+// picture, rows or tiles beyond the buffer limit, strips or tiles outside
+// the file or too small to hold `leastRawBytes`. Empty when it may be read.
 QString pictureProblem(TIFF* tiff, const Header& header, quint64 fileSize, quint64 leastRawBytes) {
     if (!image_limits::fitsPixelLimit(header.width, header.height) || header.width > 0x7fffffffu ||
         header.height > 0x7fffffffu)
@@ -463,18 +504,20 @@ QString pictureProblem(TIFF* tiff, const Header& header, quint64 fileSize, quint
         TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth);
         TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tileHeight);
         if (tileWidth == 0 || tileHeight == 0 || !tileFits(tileWidth, header.width) ||
-            !tileFits(tileHeight, header.height))
+            !tileFits(tileHeight, header.height) || TIFFTileSize64(tiff) > maxBufferBytes())
             return QStringLiteral("Unexpected tile size");
+    } else if (TIFFScanlineSize64(tiff) > maxBufferBytes()) {
+        return QStringLiteral("Unexpected scan line size");
     }
     return storageProblem(tiff, fileSize, leastRawBytes);
 }
 
 // Grey (black or white at zero), palette and RGB pictures of unsigned samples
-// of 1, 2, 4, 8 or 16 bits, stored pixel after pixel, with or without one
-// extra sample declared as alpha, are read here sample by sample: libtiff's
-// RGBA interface would give the colours of some of them premultiplied (RGB)
-// and of others not (grey), and drop the alpha of others (palette, 16-bit
-// grey).
+// of 1, 2, 4, 8 or 16 bits, stored pixel after pixel, with or without extra
+// samples (the first taken as alpha), are read here sample by sample:
+// libtiff's RGBA interface would give the colours of some of them
+// premultiplied (RGB) and of others not (grey), and drop the alpha of others
+// (palette, 16-bit grey, grey with more than one extra sample).
 class SampleLayout {
 public:
     // Takes the picture's layout; false for a kind not read here, which is
@@ -502,17 +545,13 @@ public:
             return false;
         }
         samplesPerPixel_ = header.samplesPerPixel;
-        if (samplesPerPixel_ == colours_) return true;
-        uint16_t count = 0;
-        uint16_t* kinds = nullptr;
-        if (samplesPerPixel_ != colours_ + 1 ||
-            !TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &count, &kinds) || count != 1)
-            return false;
-        // An extra sample of unspecified meaning is taken as a plain alpha,
-        // as the 16-bit reader takes it. A palette's colours are never
-        // multiplied by alpha: its alpha is taken as it is.
-        alpha_ = true;
-        premultiplied_ = kinds[0] == EXTRASAMPLE_ASSOCALPHA;
+        const ExtraAlpha extra = extraAlpha(tiff, colours_, samplesPerPixel_);
+        if (extra == ExtraAlpha::Contradictory) return false;
+        // Extra samples are taken as the 16-bit reader takes them. A
+        // palette's colours are never multiplied by alpha: its alpha is
+        // taken as it is.
+        alpha_ = extra != ExtraAlpha::None;
+        premultiplied_ = extra == ExtraAlpha::Associated;
         return true;
     }
 
@@ -616,9 +655,9 @@ ImageReadResult readBySample(TIFF* tiff, const Header& header, const SampleLayou
 }
 
 // Any other picture libtiff's RGBA interface takes (CMYK, YCbCr, separate
-// planes, more than one extra sample, ...), at 8 bits, top row first as
-// stored. For these libtiff premultiplies straight alpha and keeps
-// associated alpha as it is, so the result is premultiplied throughout.
+// planes, ...), at 8 bits, top row first as stored. For these libtiff
+// premultiplies straight alpha and keeps associated alpha as it is, so the
+// result is premultiplied throughout.
 ImageReadResult readThroughRgba(TIFF* tiff, const Header& header, const Messages& messages,
                                 QImage* image) {
     char why[1024] = {};

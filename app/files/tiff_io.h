@@ -40,14 +40,15 @@ bool isTiff(const uchar* data, std::size_t size);
 // Reads the first picture of the TIFF file in `data` at 8 bits a channel, its
 // rows as stored whatever its orientation tag says. Grey, palette, bilevel
 // and RGB pictures of 1, 2, 4, 8 or 16 bits a sample stored pixel after
-// pixel, with or without an alpha sample, come as QImage::Format_ARGB32 with
-// the colours and alpha they store (straight alpha as it is, associated
-// alpha divided out); any other kind libtiff can turn into RGBA (CMYK,
-// YCbCr, separate planes, ...) with premultiplied alpha. Data that is no
-// TIFF is Unrecognised. Failed, with nothing allocated for the pixels, on
-// the same checks as readRgb16 (the pixel limit, strips and tiles that
-// cannot hold the picture) and when the pixels cannot be read. `image` is
-// set only when the result is Ok.
+// pixel, with or without extra samples (the first taken as alpha, any
+// further ones skipped), come as QImage::Format_ARGB32 with the colours and
+// alpha they store (straight alpha as it is, associated alpha divided out);
+// any other kind libtiff can turn into RGBA (CMYK, YCbCr, separate planes,
+// ...) with premultiplied alpha. Data that is no TIFF is Unrecognised.
+// Failed, with nothing allocated for the pixels, on the same checks as
+// readRgb16 (the pixel limit, strips and tiles that cannot hold the picture,
+// rows or tiles beyond what libtiff may allocate) and when the pixels cannot
+// be read. `image` is set only when the result is Ok.
 ImageReadResult readImage(const uchar* data, std::size_t size, QImage* image);
 
 // Writes the view as an RGB TIFF with unassociated alpha, four samples of 8 or

@@ -29,7 +29,7 @@ struct TiffLayout {
     int bits = 8;
     uint16_t photometric = PHOTOMETRIC_MINISBLACK;
     int samplesPerPixel = 1;
-    int extra = -1;      // the kind of the one extra sample, -1 for none
+    int extra = -1;      // the kind of the first extra sample (any others unspecified), -1 for none
     bool planes = false; // each sample in a plane of its own
     bool palette = false;
 };
@@ -77,8 +77,11 @@ void writeTiff(const QString& path, const TiffLayout& layout, const std::vector<
                  uint16_t(layout.planes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG));
     TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, uint32_t(kHeight));
     if (layout.extra >= 0) {
-        const uint16_t kinds[] = {uint16_t(layout.extra)};
-        TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, uint16_t(1), kinds);
+        const int colours = layout.photometric == PHOTOMETRIC_RGB ? 3 : 1;
+        std::vector<uint16_t> kinds(std::size_t(layout.samplesPerPixel - colours),
+                                    EXTRASAMPLE_UNSPECIFIED);
+        kinds[0] = uint16_t(layout.extra);
+        TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, uint16_t(kinds.size()), kinds.data());
     }
     if (orientation != 0) TIFFSetField(tiff, TIFFTAG_ORIENTATION, uint16_t(orientation));
     if (layout.palette) {
@@ -138,6 +141,11 @@ const TiffKind tiffKinds[] = {
      {8, PHOTOMETRIC_MINISBLACK, 2, EXTRASAMPLE_ASSOCALPHA},
      {69, 128, 10, 255, 0, 0, 50, 64, 30, 61, 255, 255},
      {grey(137, 128), grey(10), grey(0, 0), grey(199, 64), grey(125, 61), grey(255)}},
+    // A further extra sample (a mask, say) after the alpha is skipped.
+    {"GreyStraightAlphaAndMore",
+     {8, PHOTOMETRIC_MINISBLACK, 3, EXTRASAMPLE_UNASSALPHA},
+     {137, 128, 77, 10, 255, 0, 200, 0, 255, 50, 64, 3, 255, 1, 99, 0, 255, 200},
+     {grey(137, 128), grey(10), grey(200, 0), grey(50, 64), grey(255, 1), grey(0)}},
     {"Palette",
      {8, PHOTOMETRIC_PALETTE, 1, -1, false, true},
      {5, 0, 3, 1, 4, 2},
@@ -170,6 +178,14 @@ const TiffKind tiffKinds[] = {
      {100, 5, 15, 128, 0, 0, 0, 255, 0, 0, 0, 0, 50, 25, 10, 64, 17, 34, 51, 255, 60, 0, 61, 61},
      {qRgba(199, 10, 30, 128), qRgba(0, 0, 0, 255), qRgba(0, 0, 0, 0), qRgba(199, 100, 40, 64),
       qRgba(17, 34, 51, 255), qRgba(251, 0, 255, 61)}},
+    // The fifth sample is skipped; the colours come as stored, not through
+    // libtiff's premultiplied RGBA.
+    {"RgbaStraightAndMore",
+     {8, PHOTOMETRIC_RGB, 5, EXTRASAMPLE_UNASSALPHA},
+     {200, 10, 30, 128, 9, 0,  0,   0,  255, 9, 255, 250, 240, 0,   9,
+      1,   2,  3,  1,   9, 90, 180, 45, 64,  9, 17,  34,  51,  200, 9},
+     {qRgba(200, 10, 30, 128), qRgba(0, 0, 0, 255), qRgba(255, 250, 240, 0), qRgba(1, 2, 3, 1),
+      qRgba(90, 180, 45, 64), qRgba(17, 34, 51, 200)}},
     // Each sample in a plane of its own: read through libtiff's RGBA interface.
     {"RgbPlanes",
      {8, PHOTOMETRIC_RGB, 3, -1, true},
@@ -193,6 +209,11 @@ const TiffKind tiffKinds[] = {
      {16, PHOTOMETRIC_MINISBLACK, 2, EXTRASAMPLE_UNASSALPHA},
      {35309, 32896, 1000, 65535, 65535, 0, 0, 65535, 51300, 16448, 129, 257},
      {grey(137, 128), grey(4), grey(255, 0), grey(0), grey(200, 64), grey(1, 1)}},
+    // Divided at 16 bits: 17654 at 32896 is 35170, 137 at 8 bits.
+    {"Grey16AssociatedAlphaAndMore",
+     {16, PHOTOMETRIC_MINISBLACK, 3, EXTRASAMPLE_ASSOCALPHA},
+     {17654, 32896, 9, 1000, 65535, 9, 500, 0, 9, 0, 65535, 9, 16448, 16448, 9, 3, 7, 9},
+     {grey(137, 128), grey(4), grey(0, 0), grey(0), grey(255, 64), grey(109, 0)}},
 };
 
 // Opens the file as File › Open does and checks every pixel.

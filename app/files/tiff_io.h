@@ -22,16 +22,21 @@
 namespace tiff_io {
 
 // Reads a TIFF of photometric interpretation RGB with 16 unsigned bits per
-// sample, in strips or tiles, with three samples a pixel (alpha 65535) or a
-// fourth that is unassociated or unspecified alpha, its rows as stored
-// whatever its orientation tag says. Other 16-bit RGB layouts and every
-// other TIFF are WrongKind; a file that cannot be opened as TIFF is
-// Unrecognised with the text "tiff_reader: fail to open file". Failed, and
-// nothing allocated for the pixels, when a 16-bit RGB file has fewer than
-// three samples a pixel, its picture is beyond the pixel limit
-// (files/image_limits.h), its strips or tiles lie outside the file or
-// cannot hold the picture, or a tile is far larger than the picture; libtiff
-// itself allocates no more than a picture at the limit needs.
+// sample, in strips or tiles, stored pixel after pixel or plane after plane,
+// in either byte order, its rows as stored whatever its orientation tag
+// says. Of the samples past red, green and blue the first is the alpha (one
+// of unspecified meaning taken as unassociated alpha; associated alpha is
+// divided out, rounded, the colours 0 where alpha is 0) and any further ones
+// are skipped; without one, alpha is 65535. 16-bit RGB of floating-point or
+// signed samples and every other TIFF are WrongKind; a file that cannot be
+// opened as TIFF is Unrecognised with the text "tiff_reader: fail to open
+// file". Failed, and nothing allocated for the pixels, when a 16-bit RGB
+// file has fewer than three colour samples a pixel, its picture is beyond
+// the pixel limit (files/image_limits.h), its strips or tiles (those of
+// each plane read, for planes) lie outside the file or cannot hold the
+// picture, a tile is far larger than the picture, or one row or tile is
+// larger than libtiff itself may allocate, which is no more than a picture
+// at the limit needs. Failed too when the pixels cannot be decoded.
 ImageReadResult readRgb16(const QString& fileName, PixelStore16& pixels);
 
 // Whether `data` begins as a TIFF file does (either byte order, classic or big).

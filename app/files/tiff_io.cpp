@@ -57,14 +57,18 @@ quint64 unpackRatio(uint16_t compression) {
     }
 }
 
-// Whether the strips or tiles of the file can hold a picture of `rawBytes`
-// bytes: each must lie within the file, and together they must unpack to
-// at least that much.
-QString storageProblem(TIFF* tiff, quint64 fileSize, quint64 rawBytes) {
-    const uint32_t count = TIFFIsTiled(tiff) ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
-    if (count == 0 || count > fileSize) return QStringLiteral("Unexpected number of strips");
+// The strips or tiles of the file, of every plane.
+uint32_t stripCount(TIFF* tiff) {
+    return TIFFIsTiled(tiff) ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+}
+
+// Whether the `count` strips or tiles from `first` on can hold `rawBytes`
+// bytes of picture: each must lie within the file, and together they must
+// unpack to at least that much.
+QString stripsProblem(TIFF* tiff, quint64 fileSize, uint32_t first, uint32_t count,
+                      quint64 rawBytes) {
     quint64 stored = 0;
-    for (uint32_t i = 0; i < count; ++i) {
+    for (uint32_t i = first; i - first < count; ++i) {
         int failed = 0;
         const uint64_t offset = TIFFGetStrileOffsetWithErr(tiff, i, &failed);
         if (failed) return QStringLiteral("Unreadable strip offsets");
@@ -80,6 +84,13 @@ QString storageProblem(TIFF* tiff, quint64 fileSize, quint64 rawBytes) {
     if (ratio != 0 && rawBytes > stored * ratio + 1024)
         return QStringLiteral("The file cannot hold its pixels");
     return QString();
+}
+
+// Whether the strips or tiles of the file can hold a picture of `rawBytes` bytes.
+QString storageProblem(TIFF* tiff, quint64 fileSize, quint64 rawBytes) {
+    const uint32_t count = stripCount(tiff);
+    if (count == 0 || count > fileSize) return QStringLiteral("Unexpected number of strips");
+    return stripsProblem(tiff, fileSize, 0, count, rawBytes);
 }
 
 int onError(TIFF*, void* userData, const char* module, const char* format, va_list arguments) {
@@ -191,16 +202,17 @@ QString errorText(const Messages& messages, const char* fallback) {
     return QString::fromLocal8Bit(messages.firstError[0] ? messages.firstError : fallback);
 }
 
-// Moves `count` pixels of `samplesPerPixel` samples (red, green, blue and maybe
-// alpha) into blue, green, red, alpha.
+// Moves `count` pixels of `samplesPerPixel` samples (red, green, blue, then
+// alpha when `alpha`, then any others, which are skipped) into blue, green,
+// red, alpha.
 template <typename Sample>
-void toStoreOrder(const Sample* from, int samplesPerPixel, int count, Sample* to) {
+void toStoreOrder(const Sample* from, int samplesPerPixel, bool alpha, int count, Sample* to) {
     constexpr Sample opaque = Sample(~Sample(0));
     for (int i = 0; i < count; ++i, from += samplesPerPixel, to += 4) {
         to[0] = from[2];
         to[1] = from[1];
         to[2] = from[0];
-        to[3] = samplesPerPixel == 4 ? from[3] : opaque;
+        to[3] = alpha ? from[3] : opaque;
     }
 }
 
@@ -213,12 +225,37 @@ template <typename Sample> void toFileOrder(const Sample* from, int count, Sampl
     }
 }
 
-// Whether the fourth sample of a pixel is an alpha we can take as it is.
-bool hasPlainAlpha(TIFF* tiff) {
+// What the extra samples after a pixel's colours say of its alpha.
+enum class ExtraAlpha {
+    None,         // no extra sample: opaque
+    Straight,     // the first extra sample is alpha, the colours as they are
+    Associated,   // the first is alpha, the colours stored multiplied by it
+    Contradictory // the extra samples and the samples per pixel leave fewer colours
+};
+
+// The alpha of pixels of `colours` colour samples and then extra ones. The
+// first extra sample is the alpha, one of unspecified meaning taken as a
+// plain alpha; any further ones (masks, depth and the like) are skipped.
+// libtiff lists every sample past the colours as extra (those the file
+// leaves out as of unspecified meaning), so a list longer than that leaves
+// fewer colours than the picture's kind has. A list on a picture of colours
+// alone says nothing and is ignored.
+ExtraAlpha extraAlpha(TIFF* tiff, int colours, int samplesPerPixel) {
+    if (samplesPerPixel < colours) return ExtraAlpha::Contradictory;
+    if (samplesPerPixel == colours) return ExtraAlpha::None;
     uint16_t count = 0;
     uint16_t* kinds = nullptr;
-    if (!TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &count, &kinds) || count != 1) return false;
-    return kinds[0] == EXTRASAMPLE_UNASSALPHA || kinds[0] == EXTRASAMPLE_UNSPECIFIED;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &count, &kinds);
+    if (count != samplesPerPixel - colours || !kinds) return ExtraAlpha::Contradictory;
+    switch (kinds[0]) {
+    case EXTRASAMPLE_ASSOCALPHA:
+        return ExtraAlpha::Associated;
+    case EXTRASAMPLE_UNASSALPHA:
+    case EXTRASAMPLE_UNSPECIFIED:
+        return ExtraAlpha::Straight;
+    default:
+        return ExtraAlpha::None;
+    }
 }
 
 // A tile may reach past the picture's edge, but not far: the buffer for one
@@ -231,14 +268,16 @@ ImageReadResult failed(const QString& text) {
     return ImageReadResult::failure(ImageReadResult::Failed, text);
 }
 
-// Reads the rows of a picture stored pixel after pixel, in strips or tiles,
-// top row first as stored, and hands each stretch of a row to
-// `take(row, y, x, columns)`: `row` holds `columns` pixels of `pixelBits` bits
-// from column `x` on, the first at the highest bit of its first byte. The
-// buffer is of `Word`s, so that 16-bit samples lie aligned.
+// Reads the rows of a picture, in strips or tiles, top row first as stored,
+// and hands each stretch of a row to `take(row, y, x, columns)`: `row` holds
+// `columns` pixels of `pixelBits` bits from column `x` on, the first at the
+// highest bit of its first byte. A picture stored pixel after pixel is read
+// whole with `plane` 0; one stored plane after plane, the plane of sample
+// `plane` alone, `pixelBits` being those of one sample. The buffer is of
+// `Word`s, so that 16-bit samples lie aligned.
 template <typename Word, typename Take>
 ImageReadResult readRows(TIFF* tiff, uint32_t width, uint32_t height, quint64 pixelBits,
-                         const Messages& messages, Take take) {
+                         uint16_t plane, const Messages& messages, Take take) {
     const auto bytesFor = [pixelBits](quint64 pixels) { return (pixels * pixelBits + 7) / 8; };
     if (!TIFFIsTiled(tiff)) {
         const tmsize_t lineBytes = TIFFScanlineSize(tiff);
@@ -246,7 +285,7 @@ ImageReadResult readRows(TIFF* tiff, uint32_t width, uint32_t height, quint64 pi
             return failed(QStringLiteral("Unexpected scan line size"));
         std::vector<Word> line(std::size_t(lineBytes) / sizeof(Word) + 1);
         for (uint32_t y = 0; y < height; ++y) {
-            if (TIFFReadScanline(tiff, line.data(), y, 0) < 0)
+            if (TIFFReadScanline(tiff, line.data(), y, plane) < 0)
                 return failed(errorText(messages, "Read error"));
             take(line.data(), y, uint32_t(0), width);
         }
@@ -266,7 +305,7 @@ ImageReadResult readRows(TIFF* tiff, uint32_t width, uint32_t height, quint64 pi
     const std::size_t rowWords = std::size_t(rowBytes) / sizeof(Word);
     for (uint32_t y0 = 0; y0 < height; y0 += tileHeight) {
         for (uint32_t x0 = 0; x0 < width; x0 += tileWidth) {
-            if (TIFFReadTile(tiff, tile.data(), x0, y0, 0, 0) < 0)
+            if (TIFFReadTile(tiff, tile.data(), x0, y0, 0, plane) < 0)
                 return failed(errorText(messages, "Read error"));
             const uint32_t rows = std::min(tileHeight, height - y0);
             const uint32_t columns = std::min(tileWidth, width - x0);
@@ -437,19 +476,20 @@ struct Header {
             .arg(photometric)
             .arg(samplesPerPixel);
     }
-
-    // Red, green, blue and maybe a plain alpha, of unsigned `sampleBits`, pixel after pixel.
-    bool isContiguousRgb(TIFF* tiff, int sampleBits) const {
-        return bits == sampleBits && photometric == PHOTOMETRIC_RGB &&
-               sampleFormat == SAMPLEFORMAT_UINT && planar == PLANARCONFIG_CONTIG &&
-               (samplesPerPixel == 3 || (samplesPerPixel == 4 && hasPlainAlpha(tiff)));
-    }
 };
+
+// The most bytes the buffer for one row or tile may take: as much as libtiff
+// may allocate at once for itself (openOptions). Many samples a pixel make
+// a row far larger than the picture's own pixels, and a codec of no known
+// ratio lets a small file announce it.
+quint64 maxBufferBytes() {
+    return quint64(image_limits::maxPixels()) * 8;
+}
 
 // Why the picture must not be read, checked before anything is allocated for
 // its pixels: its size beyond the pixel limit, tiles far larger than the
-// picture, strips or tiles outside the file or too small to hold
-// `leastRawBytes`. Empty when it may be read.
+// picture, rows or tiles beyond the buffer limit, strips or tiles outside
+// the file or too small to hold `leastRawBytes`. Empty when it may be read.
 QString pictureProblem(TIFF* tiff, const Header& header, quint64 fileSize, quint64 leastRawBytes) {
     if (!image_limits::fitsPixelLimit(header.width, header.height) || header.width > 0x7fffffffu ||
         header.height > 0x7fffffffu)
@@ -461,18 +501,37 @@ QString pictureProblem(TIFF* tiff, const Header& header, quint64 fileSize, quint
         TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth);
         TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tileHeight);
         if (tileWidth == 0 || tileHeight == 0 || !tileFits(tileWidth, header.width) ||
-            !tileFits(tileHeight, header.height))
+            !tileFits(tileHeight, header.height) || TIFFTileSize64(tiff) > maxBufferBytes())
             return QStringLiteral("Unexpected tile size");
+    } else if (TIFFScanlineSize64(tiff) > maxBufferBytes()) {
+        return QStringLiteral("Unexpected scan line size");
     }
     return storageProblem(tiff, fileSize, leastRawBytes);
 }
 
+// Why a picture stored plane after plane must not be read, beyond
+// pictureProblem: each of its first `planes` planes, the ones read, must
+// hold `planeBytes` bytes in strips or tiles of its own, the planes' strips
+// or tiles coming one plane after another.
+QString planesProblem(TIFF* tiff, const Header& header, int planes, quint64 fileSize,
+                      quint64 planeBytes) {
+    const uint32_t perPlane = stripCount(tiff) / std::max<uint16_t>(header.samplesPerPixel, 1);
+    if (perPlane == 0 || planes > header.samplesPerPixel)
+        return QStringLiteral("Unexpected number of strips");
+    for (int plane = 0; plane < planes; ++plane) {
+        const QString problem =
+            stripsProblem(tiff, fileSize, uint32_t(plane) * perPlane, perPlane, planeBytes);
+        if (!problem.isEmpty()) return problem;
+    }
+    return QString();
+}
+
 // Grey (black or white at zero), palette and RGB pictures of unsigned samples
-// of 1, 2, 4, 8 or 16 bits, stored pixel after pixel, with or without one
-// extra sample declared as alpha, are read here sample by sample: libtiff's
-// RGBA interface would give the colours of some of them premultiplied (RGB)
-// and of others not (grey), and drop the alpha of others (palette, 16-bit
-// grey).
+// of 1, 2, 4, 8 or 16 bits, stored pixel after pixel, with or without extra
+// samples (the first taken as alpha), are read here sample by sample:
+// libtiff's RGBA interface would give the colours of some of them
+// premultiplied (RGB) and of others not (grey), and drop the alpha of others
+// (palette, 16-bit grey, grey with more than one extra sample).
 class SampleLayout {
 public:
     // Takes the picture's layout; false for a kind not read here, which is
@@ -500,17 +559,13 @@ public:
             return false;
         }
         samplesPerPixel_ = header.samplesPerPixel;
-        if (samplesPerPixel_ == colours_) return true;
-        uint16_t count = 0;
-        uint16_t* kinds = nullptr;
-        if (samplesPerPixel_ != colours_ + 1 ||
-            !TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &count, &kinds) || count != 1)
-            return false;
-        // An extra sample of unspecified meaning is taken as a plain alpha,
-        // as the 16-bit reader takes it. A palette's colours are never
-        // multiplied by alpha: its alpha is taken as it is.
-        alpha_ = true;
-        premultiplied_ = kinds[0] == EXTRASAMPLE_ASSOCALPHA;
+        const ExtraAlpha extra = extraAlpha(tiff, colours_, samplesPerPixel_);
+        if (extra == ExtraAlpha::Contradictory) return false;
+        // Extra samples are taken as the 16-bit reader takes them. A
+        // palette's colours are never multiplied by alpha: its alpha is
+        // taken as it is.
+        alpha_ = extra != ExtraAlpha::None;
+        premultiplied_ = extra == ExtraAlpha::Associated;
         return true;
     }
 
@@ -605,7 +660,7 @@ ImageReadResult readBySample(TIFF* tiff, const Header& header, const SampleLayou
     uchar* const pixels = read.bits();
     const qsizetype rowBytes = read.bytesPerLine();
     const ImageReadResult result = readRows<uchar>(
-        tiff, header.width, header.height, quint64(layout.pixelBits()), messages,
+        tiff, header.width, header.height, quint64(layout.pixelBits()), 0, messages,
         [&](const uchar* row, uint32_t y, uint32_t x, uint32_t columns) {
             layout.decode(row, columns, reinterpret_cast<QRgb*>(pixels + y * rowBytes) + x);
         });
@@ -614,9 +669,9 @@ ImageReadResult readBySample(TIFF* tiff, const Header& header, const SampleLayou
 }
 
 // Any other picture libtiff's RGBA interface takes (CMYK, YCbCr, separate
-// planes, more than one extra sample, ...), at 8 bits, top row first as
-// stored. For these libtiff premultiplies straight alpha and keeps
-// associated alpha as it is, so the result is premultiplied throughout.
+// planes, ...), at 8 bits, top row first as stored. For these libtiff
+// premultiplies straight alpha and keeps associated alpha as it is, so the
+// result is premultiplied throughout.
 ImageReadResult readThroughRgba(TIFF* tiff, const Header& header, const Messages& messages,
                                 QImage* image) {
     char why[1024] = {};
@@ -649,6 +704,67 @@ ImageReadResult readThroughRgba(TIFF* tiff, const Header& header, const Messages
     return ImageReadResult::success();
 }
 
+// Reads 16-bit RGB stored pixel after pixel into `view`: red, green, blue,
+// then alpha when `alpha` (opaque otherwise), and any further samples
+// skipped.
+ImageReadResult readContiguous16(TIFF* tiff, const Header& header, bool alpha,
+                                 const Messages& messages, const PixelView16& view) {
+    const int samplesPerPixel = header.samplesPerPixel;
+    return readRows<quint16>(
+        tiff, header.width, header.height, quint64(samplesPerPixel) * 16, 0, messages,
+        [&](const quint16* row, uint32_t y, uint32_t x, uint32_t columns) {
+            toStoreOrder(row, samplesPerPixel, alpha, int(columns), view.row(int(y)) + 4 * x);
+        });
+}
+
+void makeOpaque(const PixelView16& view) {
+    for (int y = 0; y < view.height; ++y) {
+        quint16* pixel = view.row(y);
+        for (int x = 0; x < view.width; ++x)
+            pixel[4 * x + 3] = 65535;
+    }
+}
+
+// Reads 16-bit RGB stored plane after plane into `view`: the red, green and
+// blue planes and, when `alpha`, the alpha plane (opaque otherwise); further
+// planes are never read. One plane is read whole before the next, top row
+// first, as libtiff decodes a strip.
+ImageReadResult readPlanes16(TIFF* tiff, const Header& header, bool alpha, const Messages& messages,
+                             const PixelView16& view) {
+    if (!alpha) makeOpaque(view);
+    // Red, green, blue and alpha go to the store's samples 2, 1, 0 and 3.
+    constexpr int channels[] = {2, 1, 0, 3};
+    const uint16_t planes = alpha ? 4 : 3;
+    for (uint16_t plane = 0; plane < planes; ++plane) {
+        const int channel = channels[plane];
+        const ImageReadResult result =
+            readRows<quint16>(tiff, header.width, header.height, 16, plane, messages,
+                              [&](const quint16* row, uint32_t y, uint32_t x, uint32_t columns) {
+                                  quint16* to = view.row(int(y)) + 4 * x + channel;
+                                  for (uint32_t i = 0; i < columns; ++i)
+                                      to[4 * i] = row[i];
+                              });
+        if (!result.ok()) return result;
+    }
+    return ImageReadResult::success();
+}
+
+// Divides out the alpha the colours were stored multiplied by, rounded:
+// c = min(65535, (c' x 65535 + a / 2) / a), and 0 where a is 0. The
+// numerator stays below 2^32.
+void divideByAlpha(const PixelView16& view) {
+    for (int y = 0; y < view.height; ++y) {
+        quint16* pixel = view.row(y);
+        for (int x = 0; x < view.width; ++x, pixel += 4) {
+            const uint32_t alpha = pixel[3];
+            for (int c = 0; c < 3; ++c)
+                pixel[c] = alpha == 0 ? 0
+                                      : quint16(std::min<uint32_t>(
+                                            65535u, (pixel[c] * 65535u + alpha / 2) / alpha));
+        }
+    }
+}
+
 } // namespace
 
 ImageReadResult readRgb16(const QString& fileName, PixelStore16& pixels) {
@@ -661,26 +777,34 @@ ImageReadResult readRgb16(const QString& fileName, PixelStore16& pixels) {
     const Header header(tiff.get());
     if (header.bits != 16 || header.photometric != PHOTOMETRIC_RGB)
         return ImageReadResult::failure(ImageReadResult::WrongKind, header.kind());
-    // RGB at 16 bits is this reader's: with fewer than three samples a pixel
-    // the file contradicts itself, and no other reader may guess at it.
+    // RGB at 16 bits is this reader's: with fewer than three colour samples
+    // a pixel the file contradicts itself, and no other reader may guess at
+    // it.
     if (header.samplesPerPixel < 3) return failed(header.kind());
-    // Other layouts of 16-bit RGB (planes, floats, associated alpha) are
-    // left to the general reader, which takes them at 8 bits.
-    if (!header.isContiguousRgb(tiff.get(), 16))
+    // Floating-point and signed samples are left to the general reader.
+    if (header.sampleFormat != SAMPLEFORMAT_UINT)
         return ImageReadResult::failure(ImageReadResult::WrongKind, header.kind());
-    const QString problem =
-        pictureProblem(tiff.get(), header, quint64(QFileInfo(fileName).size()),
-                       quint64(header.width) * header.height * header.samplesPerPixel * 2);
+    const ExtraAlpha extra = extraAlpha(tiff.get(), 3, header.samplesPerPixel);
+    if (extra == ExtraAlpha::Contradictory) return failed(header.kind());
+    const bool alpha = extra != ExtraAlpha::None;
+    const bool planes = header.planar == PLANARCONFIG_SEPARATE;
+    const quint64 fileSize = quint64(QFileInfo(fileName).size());
+    const quint64 planeBytes = quint64(header.width) * header.height * 2;
+    QString problem =
+        pictureProblem(tiff.get(), header, fileSize, planeBytes * header.samplesPerPixel);
+    if (problem.isEmpty() && planes)
+        problem = planesProblem(tiff.get(), header, alpha ? 4 : 3, fileSize, planeBytes);
     if (!problem.isEmpty()) return failed(problem);
     pixels.allocate(int(header.width), int(header.height));
     const PixelView16 view = pixels.view();
-    const int samplesPerPixel = header.samplesPerPixel;
-    const ImageReadResult result = readRows<quint16>(
-        tiff.get(), header.width, header.height, quint64(samplesPerPixel) * 16, messages,
-        [&](const quint16* row, uint32_t y, uint32_t x, uint32_t columns) {
-            toStoreOrder(row, samplesPerPixel, int(columns), view.row(int(y)) + 4 * x);
-        });
-    if (!result.ok()) pixels.clear();
+    const ImageReadResult result =
+        planes ? readPlanes16(tiff.get(), header, alpha, messages, view)
+               : readContiguous16(tiff.get(), header, alpha, messages, view);
+    if (!result.ok()) {
+        pixels.clear();
+        return result;
+    }
+    if (extra == ExtraAlpha::Associated) divideByAlpha(view);
     return result;
 }
 

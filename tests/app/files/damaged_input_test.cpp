@@ -27,6 +27,7 @@
 #include <QPainterPath>
 
 #include <gtest/gtest.h>
+#include <tiff.h>
 
 #include <algorithm>
 #include <cmath>
@@ -387,6 +388,93 @@ TEST_F(DamagedInput, ASixteenBitTiffItsReaderRefusedIsNotGuessedAt) {
     PixelStore16 pixels;
     EXPECT_EQ(tiff_io::readRgb16(path, pixels).status, ImageReadResult::Failed);
     EXPECT_FALSE(openFile(file, "no_samples.tif"));
+}
+
+// 16-bit RGB in any layout is the 16-bit reader's own: what it refuses, it
+// refuses before it allocates anything for the pixels (each plane that is
+// read must hold a plane's pixels; a row or tile of many samples, in a
+// compression of no known ratio, must stay within what libtiff itself may
+// allocate), and no other reader guesses at it.
+TEST_F(DamagedInput, SixteenBitTiffsOfEveryLayoutAreRefusedBeforeAllocating) {
+    // 64 x 64 pixels in three planes of one strip each, uncompressed: the
+    // strips' offsets and sizes, then 24576 bytes of samples.
+    const auto planar = [](quint32 secondBytes, quint32 thirdOffset) {
+        const quint32 tail = builders::tailOffset(10);
+        QByteArray arrays;
+        for (quint32 v : {tail + 24, tail + 24, thirdOffset, 24576u, secondBytes, 8192u})
+            arrays.append(char(v)).append(char(v >> 8)).append(char(v >> 16)).append(char(v >> 24));
+        return builders::tiffFile({{256, 4, 1, 64},
+                                   {257, 4, 1, 64},
+                                   {258, 3, 1, 16},
+                                   {259, 3, 1, 1},
+                                   {262, 3, 1, 2},
+                                   {273, 4, 3, tail},
+                                   {277, 3, 1, 3},
+                                   {278, 4, 1, 64},
+                                   {279, 4, 3, tail + 12},
+                                   {284, 3, 1, 2}},
+                                  arrays + QByteArray(24576, char(0x40)));
+    };
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"the second plane in one byte", planar(1, builders::tailOffset(10) + 24),
+         "The file cannot hold its pixels"},
+        {"the third plane beyond the end", planar(8192, 1u << 20),
+         "A strip lies beyond the end of the file"},
+        {"rows of 13 TB in 16 bytes",
+         builders::tiffFile({{256, 4, 1, 100000000},
+                             {257, 4, 1, 1},
+                             {258, 3, 1, 16},
+                             {259, 3, 1, COMPRESSION_ZSTD},
+                             {262, 3, 1, 2},
+                             {273, 4, 1, builders::tailOffset(8)},
+                             {277, 3, 1, 65535},
+                             {279, 4, 1, 16}},
+                            QByteArray(16, char(0x40))),
+         "Unexpected scan line size"},
+        {"a tile of 137 GB in 16 bytes",
+         builders::tiffFile({{256, 4, 1, 16},
+                             {257, 4, 1, 16},
+                             {258, 3, 1, 16},
+                             {259, 3, 1, COMPRESSION_ZSTD},
+                             {262, 3, 1, 2},
+                             {277, 3, 1, 65535},
+                             {322, 4, 1, 1024},
+                             {323, 4, 1, 1024},
+                             {324, 4, 1, builders::tailOffset(10)},
+                             {325, 4, 1, 16}},
+                            QByteArray(16, char(0x40))),
+         "Unexpected tile size"},
+        // Two extra samples of four leave two colours.
+        {"two colours",
+         builders::tiffFile({{256, 4, 1, 4},
+                             {257, 4, 1, 2},
+                             {258, 3, 1, 16},
+                             {259, 3, 1, 1},
+                             {262, 3, 1, 2},
+                             {273, 4, 1, builders::tailOffset(9)},
+                             {277, 3, 1, 4},
+                             {279, 4, 1, 64},
+                             {338, 3, 2, EXTRASAMPLE_UNASSALPHA}},
+                            QByteArray(64, char(0x40))),
+         "TIFF of 16 bits per sample, photometric 2, 4 samples per pixel"},
+    };
+    fixtures::Folder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder.path("picture.tif");
+        fixtures::writeFile(path, c.bytes);
+        PixelStore16 pixels;
+        const ImageReadResult result = tiff_io::readRgb16(path, pixels);
+        EXPECT_EQ(result.status, ImageReadResult::Failed);
+        EXPECT_EQ(result.error, QString::fromLatin1(c.reason));
+        EXPECT_TRUE(pixels.isEmpty());
+        EXPECT_FALSE(openFile(c.bytes, "picture.tif"));
+    }
 }
 
 // 8-bit TIFFs went to Qt's reader, whose libtiff allocates whatever a file

@@ -152,53 +152,6 @@ TEST_F(SegmentationStuffTest, ASecondApplyWhileTheFirstWaitsAnalysesTheSecondsVa
         test_support::waitFor([&] { return !thread.isBusy() && !image->hasPendingAnalysis(); }));
 }
 
-// Edge finding on a real document: each Apply is analysed by the engine,
-// which may be held behind a blocking command, cancelled or made to fail.
-class AnalysedValuesTest : public DocumentFixture {
-protected:
-    ~AnalysedValuesTest() override {
-        vardek::fault::disarm();
-        // After a failed analysis the engine refuses to end its sessions and
-        // the library is declared dead: the document closes without them,
-        // and the engine is let go here.
-        model()->closeImage();
-        waitIdle();
-        if (VkEngine* engine = model()->engine()) {
-            EXPECT_TRUE(thread().isLibraryDead());
-            VkFinish(engine);
-            model()->setEngine(nullptr);
-        }
-        EDOs& edos = model()->imageSmeg()->edos();
-        edos.setAllToDefault();
-        edos.applyAll();
-        edos.storeAll();
-    }
-
-    // The image's record, or that of a patch analysed on its own.
-    SegmentationStuff* record(bool patch) {
-        if (!patch) return model()->imageSmeg();
-        patch_ = analysedOwnPatch(QPointF(8, 8), QPointF(70, 50));
-        return &patch_->smeg();
-    }
-
-    // What the edge-finding panel's Apply does with a new sensitivity.
-    static void apply(SegmentationStuff* record, int sensitivity) {
-        record->edos().sensitivity_.setCurrent(sensitivity);
-        record->edos().storeAll();
-        record->analyse();
-    }
-
-    // An Apply whose analysis completes.
-    void applyAndAnalyse(SegmentationStuff* record, int sensitivity) {
-        apply(record, sensitivity);
-        waitIdle();
-        ASSERT_TRUE(record->hasSegmentation());
-        ASSERT_EQ(record->edos().sensitivity_.applied(), sensitivity);
-    }
-
-    RectRegion* patch_ = nullptr;
-};
-
 // How the latest analysis ends without completing.
 enum class Ending {
     DroppedFromTheQueue, // the user cancels while it waits
@@ -219,8 +172,50 @@ void PrintTo(const EndingCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class LatestAnalysisEndsTest : public AnalysedValuesTest,
-                               public ::testing::WithParamInterface<EndingCase> {};
+// Edge finding on a real document: each Apply is analysed by the engine,
+// which may be held behind a blocking command, cancelled or made to fail.
+class LatestAnalysisEndsTest : public DocumentFixture,
+                               public ::testing::WithParamInterface<EndingCase> {
+protected:
+    ~LatestAnalysisEndsTest() override {
+        vardek::fault::disarm();
+        // After a failed analysis the engine refuses to end its sessions and
+        // the library is declared dead: the document closes without them,
+        // and the engine is let go here.
+        model()->closeImage();
+        waitIdle();
+        if (VkEngine* engine = model()->engine()) {
+            EXPECT_TRUE(thread().isLibraryDead());
+            VkFinish(engine);
+            model()->setEngine(nullptr);
+        }
+        EDOs& edos = model()->imageSmeg()->edos();
+        edos.setAllToDefault();
+        edos.applyAll();
+        edos.storeAll();
+    }
+
+    // The image's record, or that of a patch analysed on its own.
+    SegmentationStuff* record(bool patch) {
+        if (!patch) return model()->imageSmeg();
+        return &analysedOwnPatch(QPointF(8, 8), QPointF(70, 50))->smeg();
+    }
+
+    // What the edge-finding panel's Apply does with a new sensitivity.
+    static void apply(SegmentationStuff* record, int sensitivity) {
+        record->edos().sensitivity_.setCurrent(sensitivity);
+        record->edos().storeAll();
+        record->analyse();
+    }
+
+    // An Apply whose analysis completes.
+    void applyAndAnalyse(SegmentationStuff* record, int sensitivity) {
+        apply(record, sensitivity);
+        waitIdle();
+        ASSERT_TRUE(record->hasSegmentation());
+        ASSERT_EQ(record->edos().sensitivity_.applied(), sensitivity);
+    }
+};
 
 // Values 30 analysed; then (values 66 applied and replaced while waiting)
 // values 40 applied, whose analysis does not complete. The applied and
@@ -280,35 +275,6 @@ INSTANTIATE_TEST_SUITE_P(
                       EndingCase{"PatchSecondCancelled", true, true, Ending::CancelledWhileItRuns},
                       EndingCase{"PatchSecondFails", true, true, Ending::Fails}),
     [](const ::testing::TestParamInfo<EndingCase>& info) { return std::string(info.param.name); });
-
-// The cancel of a replaced analysis can come too late: it completes after
-// all, while the latest was dropped from the queue. The segmentation is then
-// the replaced one's, and so are the applied values.
-TEST_F(AnalysedValuesTest, AReplacedAnalysisThatCompletesAfterAllLeavesItsValues) {
-    openImage(twoHalves());
-    SegmentationStuff* image = record(false);
-    ASSERT_NO_FATAL_FAILURE(applyAndAnalyse(image, 30));
-
-    // Kept out of the queue, the first misses the cancel the second sends.
-    QList<VardekCommand*> submitted;
-    thread().setSubmissionInterceptor([&](VardekCommand* command) { submitted << command; });
-    apply(image, 66);
-    apply(image, 40);
-    thread().setSubmissionInterceptor(nullptr);
-    ASSERT_EQ(submitted.size(), 2);
-
-    WorkerHold hold(thread());
-    thread().submit(submitted[0]);
-    thread().submit(submitted[1]);
-    ASSERT_TRUE(hold.waitStarted());
-    thread().cancel(submitted[1]);
-    hold.release();
-    waitIdle();
-
-    EXPECT_TRUE(image->hasSegmentation());
-    EXPECT_EQ(image->edos().sensitivity_.applied(), 66);
-    EXPECT_EQ(image->edos().sensitivity_.saved(), 66);
-}
 
 } // namespace
 

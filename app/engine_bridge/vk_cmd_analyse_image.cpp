@@ -28,11 +28,10 @@ VkCmdAnalyseImage::VkCmdAnalyseImage(GmModel* model, GmRegion* owner, Segmentati
                                  : tr("Finding Edges in Image...")),
       owner_(owner), hasOwner_(owner != nullptr), record_(record), options_{0.0f, 0, 0, 0} {
     if (record) {
-        const EDOs& edos = record->edos();
-        options_ = VkAnalysisOptions{toleranceOf(edos.sensitivity_.applied()),
-                                     uint32_t(qBound(1, edos.width_.applied(), 32)),
-                                     uint8_t(qBound(0, edos.contrast_.applied(), 2)),
-                                     uint8_t(qBound(0, edos.texture_.applied(), 2))};
+        values_ = record->edos().appliedValues();
+        options_ = VkAnalysisOptions{
+            toleranceOf(values_.sensitivity), uint32_t(qBound(1, values_.width, 32)),
+            uint8_t(qBound(0, values_.contrast, 2)), uint8_t(qBound(0, values_.texture, 2))};
     }
 }
 
@@ -78,22 +77,29 @@ void VkCmdAnalyseImage::finished() {
         else
             command_support::submit(new VkCmdEndSession(model(), opened_));
     }
+    // The record hears first: after a result that kills the library the
+    // project may still be saved, and must not keep values no analysis used.
+    bool completed = false;
+    bool wasLatest = false;
+    if (record_) {
+        record_->refreshSegmentationState();
+        completed = result_ == VkOk && record_->segmentationSession();
+        if (completed)
+            record_->analysisCompleted(this);
+        else
+            wasLatest = record_->analysisNotCompleted(this);
+    }
     checkResult(result_);
-    if (!record_) return;
-    record_->refreshSegmentationState();
-    if (result_ == VkOk && record_->segmentationSession()) {
+    if (completed) {
         emit model()->smegChanged();
         record_->refreshEdges();
-    } else if (record_->pendingAnalysis() == this) {
-        // A newer Apply (which cancelled this one) owns the applied values now.
-        record_->edos().restoreAll();
+    } else if (wasLatest && !hasOwner_ && !record_->hasSegmentation()) {
         // Nothing else tells the user why the image stopped answering to
         // local brushes and the cut-out (a cancel clears the status bar).
-        if (!hasOwner_ && !record_->hasSegmentation()) emit model()->imageLeftUnanalysed();
+        emit model()->imageLeftUnanalysed();
     }
 }
 
 void VkCmdAnalyseImage::discarded() {
-    // The latest Apply never ran: its values were not applied after all.
-    if (record_ && record_->pendingAnalysis() == this) record_->edos().restoreAll();
+    if (record_) record_->analysisNotCompleted(this);
 }

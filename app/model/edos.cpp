@@ -69,6 +69,22 @@ bool EDOs::anyNonDefault() const {
                        [](const GmValueB* value) { return value->isNonDefault(); });
 }
 
+EDOs::Values EDOs::appliedValues() const {
+    return Values{sensitivity_.applied(), width_.applied(), texture_.applied(),
+                  contrast_.applied()};
+}
+
+EDOs::Values EDOs::savedValues() const {
+    return Values{sensitivity_.saved(), width_.saved(), texture_.saved(), contrast_.saved()};
+}
+
+void EDOs::putBack(const Values& values) {
+    sensitivity_.putBack(values.sensitivity);
+    width_.putBack(values.width);
+    texture_.putBack(values.texture);
+    contrast_.putBack(values.contrast);
+}
+
 void EDOs::copyValues(const EDOs& other) {
     sensitivity_.copySlotsFrom(other.sensitivity_);
     width_.copySlotsFrom(other.width_);

@@ -27,6 +27,15 @@ public:
     static constexpr int DefaultTexture = 1;
     static constexpr int DefaultContrast = 1;
 
+    // The four values of one slot at one moment: what an analysis was made
+    // with, to go back to when a later one does not complete.
+    struct Values {
+        int sensitivity;
+        int width;
+        int texture;
+        int contrast;
+    };
+
     // Every slot of every value holds its default.
     explicit EDOs(QObject* parent = nullptr);
     // From the project map ("sensitivity_", "width_", "texture_", "contrast_",
@@ -44,6 +53,11 @@ public:
     void setAllToDefault();
     bool anyEdited() const;
     bool anyNonDefault() const;
+
+    Values appliedValues() const;
+    Values savedValues() const;
+    // Applied and saved := `values`, each value's current left as it is.
+    void putBack(const Values& values);
 
     // Copies all four slots of every value, and the width in image pixels.
     void copyValues(const EDOs& other);

@@ -63,6 +63,7 @@ public:
     const T& defaultValue() const { return default_; }
     const T& saved() const { return saved_; }
     void setCurrent(const T& value) { current_ = value; }
+    void putBack(const T& value) { applied_ = saved_ = value; }
     void setDefaultValue(const T& value) { default_ = value; }
 
     // Copies all four slots.

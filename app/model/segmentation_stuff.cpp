@@ -57,8 +57,16 @@ void SegmentationStuff::refreshEdges() {
     GmModel::instance()->signalDirtyImageSlot(DropPatchPreview);
 }
 
+bool SegmentationStuff::analysisRunsOrWaits() const {
+    return pendingAnalysis_ && !pendingHasEnded_;
+}
+
 void SegmentationStuff::analyse(QObject* requester) {
     GmModel* model = GmModel::instance();
+    // The Apply saved the applied values before changing them. While an
+    // earlier Apply's analysis has not ended, though, what it saved was never
+    // analysed: the values to go back to stay those from before that one.
+    if (!analysisRunsOrWaits()) valuesToGoBackTo_ = edos_.savedValues();
     edos_.applyAll();
     VardekThread* thread = VardekThread::instance();
     // The analysis this one replaces is no longer the latest: dropped from
@@ -68,6 +76,7 @@ void SegmentationStuff::analyse(QObject* requester) {
     if (thread && replaced) thread->cancel(replaced);
     auto* command = new VkCmdAnalyseImage(model, owner_, this);
     pendingAnalysis_ = command;
+    pendingHasEnded_ = false;
     if (!owner_) emit model->imageAnalysisHasBegun();
     if (thread)
         thread->submit(command);
@@ -78,4 +87,21 @@ void SegmentationStuff::analyse(QObject* requester) {
         connect(command, SIGNAL(destroyed()), requester, SLOT(setEnablednessOfButtons()));
     }
     emit model->smegChanged();
+}
+
+void SegmentationStuff::analysisCompleted(const VkCmdAnalyseImage* analysis) {
+    valuesToGoBackTo_ = analysis->values();
+    if (analysis == pendingAnalysis_)
+        pendingHasEnded_ = true;
+    else if (!analysisRunsOrWaits())
+        // A replaced analysis the cancel came too late for, after the latest
+        // was dropped: its segmentation is the one there is.
+        edos_.putBack(valuesToGoBackTo_);
+}
+
+bool SegmentationStuff::analysisNotCompleted(const VkCmdAnalyseImage* analysis) {
+    if (analysis != pendingAnalysis_ || pendingHasEnded_) return false;
+    pendingHasEnded_ = true;
+    edos_.putBack(valuesToGoBackTo_);
+    return true;
 }

@@ -71,6 +71,17 @@ public:
     VkCmdAnalyseImage* pendingAnalysis() const;
     bool hasPendingAnalysis() const { return !pendingAnalysis_.isNull(); }
 
+    // Told by each analysis of the record as it ends. The segmentation is
+    // that of the last analysis that completed, and so are the applied
+    // values once no analysis is left to run: when the latest ends without
+    // completing (failed, cancelled or dropped unrun) they go back to those
+    // of the last that completed, or, if none has completed since the Apply
+    // that began the run of replaced analyses, to those saved before it.
+    // analysisNotCompleted answers whether `analysis` was the latest (one a
+    // newer Apply replaced changes no values).
+    void analysisCompleted(const VkCmdAnalyseImage* analysis);
+    bool analysisNotCompleted(const VkCmdAnalyseImage* analysis);
+
     // The segmentation session exists and the engine has analysed it.
     bool hasSegmentation() const;
 
@@ -79,6 +90,9 @@ public:
     void refreshEdges();
 
 private:
+    // An analysis was submitted and has not yet told how it ended.
+    bool analysisRunsOrWaits() const;
+
     GmRegion* owner_;
     EDOs edos_;
     VectorEdges objectEdges_;
@@ -87,6 +101,11 @@ private:
     bool isChecked_ = false;
     bool analysed_ = false;
     QPointer<VkCmdAnalyseImage> pendingAnalysis_;
+    // Whether the pending analysis has told how it ended (it lingers until
+    // the engine thread deletes it).
+    bool pendingHasEnded_ = true;
+    // What the applied values go back to when the latest analysis does not complete.
+    EDOs::Values valuesToGoBackTo_{};
 };
 
 Q_DECLARE_METATYPE(SegmentationStuff*)

@@ -430,6 +430,9 @@ private:
     void moveAutoFillShortcuts(bool patchActive);
     // The progress bar idle again: empty, no text, no tool tip.
     void resetProgress();
+    // The progress bar and the cancel button show while the engine has work;
+    // idle, they give their room to a message.
+    void updateProgressVisibility();
 
     void installHooks();
     void removeHooks();
@@ -495,6 +498,8 @@ private:
 
     QToolButton* cancelButton_ = nullptr;
     QProgressBar* progressBar_ = nullptr;
+    // The progress bar's place in the status bar.
+    QWidget* progressArea_ = nullptr;
     ViewOptions* viewOptions_ = nullptr;
 
     TipWindow* tipWindow_ = nullptr;

@@ -18,6 +18,7 @@
 #include <QKeySequence>
 #include <QProgressBar>
 #include <QStatusBar>
+#include <QToolButton>
 
 void ZtMainWindow::connectEngineThread() {
     VardekThread* thread = engineThread_;
@@ -29,6 +30,7 @@ void ZtMainWindow::connectEngineThread() {
     connect(thread, &VardekThread::commandProgress, this,
             [this](int percent, void*) { commandProgressSlot(percent); });
     connect(thread, &VardekThread::stateChanged, this, &ZtMainWindow::updateCancelEnabledness);
+    connect(thread, &VardekThread::stateChanged, this, &ZtMainWindow::updateProgressVisibility);
     connect(thread, &VardekThread::deadLibrary, this, &ZtMainWindow::internalErrorSlot);
     connect(thread, &VardekThread::submissionRejectedLibraryDead, this,
             &ZtMainWindow::submissionRejectedOnDeadLibSlot);
@@ -75,6 +77,14 @@ void ZtMainWindow::imageLeftUnanalysedSlot() {
                                 "(%1) to analyze it",
                                 "[zt3]%1 is the shortcut key of the Edge Finding panel")
                                  .arg(edgeFindingShortcut()));
+}
+
+void ZtMainWindow::updateProgressVisibility() {
+    const VardekThread* thread = engineThread_;
+    const bool working = thread && (thread->isBusy() || thread->queuedCount() > 0);
+    const bool shown = working || statusBar()->currentMessage().isEmpty();
+    if (cancelButton_) cancelButton_->setVisible(shown);
+    if (progressArea_) progressArea_->setVisible(shown);
 }
 
 void ZtMainWindow::resetProgress() {

@@ -19,6 +19,7 @@
 #include "shell/panel_framework/fake_dock.h"
 #include "shell/panel_framework/gm_sub_window.h"
 #include "shell/services/shell_functions.h"
+#include "shell/zt_status_bar.h"
 #include "tools/arrow_tool.h"
 #include "tools/clean_tool.h"
 #include "tools/forced_edge_tool.h"
@@ -50,7 +51,8 @@
 // ----- Status bar -----
 
 void ZtMainWindow::createStatusBar() {
-    QStatusBar* bar = statusBar();
+    auto* bar = new ZtStatusBar(this);
+    setStatusBar(bar);
     if (actions_.cancel) {
         cancelButton_ = new QToolButton(bar);
         cancelButton_->setDefaultAction(actions_.cancel);
@@ -60,6 +62,7 @@ void ZtMainWindow::createStatusBar() {
     }
 
     auto* progress = new QWidget(bar);
+    progressArea_ = progress;
     auto* layout = new QHBoxLayout(progress);
     layout->setSpacing(10);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -72,7 +75,8 @@ void ZtMainWindow::createStatusBar() {
            "Click the red cross button to cancel the command.</p>",
            "[tip]"));
     layout->addWidget(progressBar_);
-    bar->addPermanentWidget(progress);
+    // Half the room the other widgets leave, the message's label the other half.
+    bar->addPermanentWidget(progress, 1);
 
     viewOptions_ = new ViewOptions(bar);
     bar->addPermanentWidget(viewOptions_);
@@ -91,6 +95,7 @@ void ZtMainWindow::createStatusBar() {
     viewOptions_->setShowVectorEdgesEnabled(false);
 
     bar->setSizePolicy(QSizePolicy::MinimumExpanding, bar->sizePolicy().verticalPolicy());
+    connect(bar, &QStatusBar::messageChanged, this, &ZtMainWindow::updateProgressVisibility);
 }
 
 // ----- Panels -----

@@ -27,6 +27,9 @@
 #include <cstring>
 #include <memory>
 
+#include "core/fault_injection.h"
+#include "core/progress.h"
+
 namespace {
 
 using Document = DocumentFixture;
@@ -134,21 +137,28 @@ TEST_F(Document, AutoFillOfTheImageWithOnlyDeleteMarksFillsWithKeep) {
 // Apply 70, then Apply 30 while the first analysis runs: the first is
 // cancelled, and its end must not roll the applied values back under the
 // segmentation the second makes. Cancelling both goes back to the values
-// applied before.
+// applied before. The cancel of the first can also come too late, when the
+// engine finishes before it next asks (at most every tenth of a second, so
+// never on a clock that stands still): the values are then those of the
+// segmentation the first made.
 TEST_F(Document, ACancelledAnalysisRollsBackOnlyWhileItIsTheLatestApply) {
     openImage(twoHalves());
     EDOs& edos = model()->imageSmeg()->edos();
     const int before = edos.sensitivity_.applied();
     ASSERT_NE(before, 70);
     ASSERT_NE(before, 30);
+    enum class Cancel { None, ReachesTheFirst, TooLateForTheFirst };
     struct Case {
         const char* what;
-        bool cancelAll;
+        Cancel cancel;
         int applied;
+        int saved;
+        bool segmented;
     };
     const Case cases[] = {
-        {"the second runs", false, 30},
-        {"both cancelled", true, before},
+        {"the second runs", Cancel::None, 30, before, true},
+        {"both cancelled", Cancel::ReachesTheFirst, before, before, false},
+        {"both cancelled, too late for the first", Cancel::TooLateForTheFirst, 70, 70, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -159,15 +169,19 @@ TEST_F(Document, ACancelledAnalysisRollsBackOnlyWhileItIsTheLatestApply) {
             ASSERT_TRUE(hold.waitStarted());
             edos.sensitivity_.setCurrent(30);
             model()->imageSmeg()->analyse();
-            if (c.cancelAll) thread().cancelCommandsSlot();
+            if (c.cancel != Cancel::None) thread().cancelCommandsSlot();
+            if (c.cancel == Cancel::ReachesTheFirst)
+                vardek::fault::arm("refine regions", vardek::fault::Kind::Cancel);
+            if (c.cancel == Cancel::TooLateForTheFirst)
+                orsine::utility::setProgressClock([] { return 0.0; });
             hold.release();
             waitIdle();
+            vardek::fault::disarm();
+            orsine::utility::setProgressClock(nullptr);
         }
-        if (!c.cancelAll) {
-            EXPECT_TRUE(model()->imageSmeg()->hasSegmentation());
-        }
+        EXPECT_EQ(model()->imageSmeg()->hasSegmentation(), c.segmented);
         EXPECT_EQ(edos.sensitivity_.applied(), c.applied);
-        EXPECT_EQ(edos.sensitivity_.saved(), before);
+        EXPECT_EQ(edos.sensitivity_.saved(), c.saved);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "model/segmentation_stuff.h"
 
+#include "document/document_fixture.h"
 #include "engine_bridge/vardek_thread.h"
 #include "engine_bridge/vk_cmd_analyse_image.h"
 #include "model/gm_model.h"
@@ -13,6 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <ostream>
+
+#include "core/fault_injection.h"
+#include "vardek.h"
 
 namespace {
 
@@ -146,6 +151,130 @@ TEST_F(SegmentationStuffTest, ASecondApplyWhileTheFirstWaitsAnalysesTheSecondsVa
     EXPECT_TRUE(
         test_support::waitFor([&] { return !thread.isBusy() && !image->hasPendingAnalysis(); }));
 }
+
+// How the latest analysis ends without completing.
+enum class Ending {
+    DroppedFromTheQueue, // the user cancels while it waits
+    CancelledWhileItRuns,
+    Fails,
+    RunsOutOfMemory, // which the program takes for a dead library
+};
+
+struct EndingCase {
+    const char* name;
+    bool patch;
+    // A first Apply still waits when the second comes and replaces it.
+    bool replacesAWaitingApply;
+    Ending ending;
+};
+
+void PrintTo(const EndingCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+// Edge finding on a real document: each Apply is analysed by the engine,
+// which may be held behind a blocking command, cancelled or made to fail.
+class LatestAnalysisEndsTest : public DocumentFixture,
+                               public ::testing::WithParamInterface<EndingCase> {
+protected:
+    ~LatestAnalysisEndsTest() override {
+        vardek::fault::disarm();
+        // After a failed analysis the engine refuses to end its sessions and
+        // the library is declared dead: the document closes without them,
+        // and the engine is let go here.
+        model()->closeImage();
+        waitIdle();
+        if (VkEngine* engine = model()->engine()) {
+            EXPECT_TRUE(thread().isLibraryDead());
+            VkFinish(engine);
+            model()->setEngine(nullptr);
+        }
+        EDOs& edos = model()->imageSmeg()->edos();
+        edos.setAllToDefault();
+        edos.applyAll();
+        edos.storeAll();
+    }
+
+    // The image's record, or that of a patch analysed on its own.
+    SegmentationStuff* record(bool patch) {
+        if (!patch) return model()->imageSmeg();
+        return &analysedOwnPatch(QPointF(8, 8), QPointF(70, 50))->smeg();
+    }
+
+    // What the edge-finding panel's Apply does with a new sensitivity.
+    static void apply(SegmentationStuff* record, int sensitivity) {
+        record->edos().sensitivity_.setCurrent(sensitivity);
+        record->edos().storeAll();
+        record->analyse();
+    }
+
+    // An Apply whose analysis completes.
+    void applyAndAnalyse(SegmentationStuff* record, int sensitivity) {
+        apply(record, sensitivity);
+        waitIdle();
+        ASSERT_TRUE(record->hasSegmentation());
+        ASSERT_EQ(record->edos().sensitivity_.applied(), sensitivity);
+    }
+};
+
+// Values 30 analysed; then (values 66 applied and replaced while waiting)
+// values 40 applied, whose analysis does not complete. The applied and
+// saved values, which the project keeps and new patches copy, go back to
+// those of the segmentation, 30, never to the 66 no analysis ever used; the
+// user's 40 stay in the panel to be applied again.
+TEST_P(LatestAnalysisEndsTest, TheAppliedValuesGoBackToThoseOfTheLastCompletedAnalysis) {
+    const EndingCase& c = GetParam();
+    openImage(twoHalves());
+    SegmentationStuff* smeg = record(c.patch);
+    ASSERT_NO_FATAL_FAILURE(applyAndAnalyse(smeg, 30));
+
+    std::atomic<bool> release{false};
+    thread().submit(new BlockingCommand(release));
+    if (c.replacesAWaitingApply) apply(smeg, 66);
+    apply(smeg, 40);
+    switch (c.ending) {
+    case Ending::DroppedFromTheQueue:
+        thread().cancelCommandsSlot();
+        break;
+    case Ending::CancelledWhileItRuns:
+        vardek::fault::arm("refine regions", vardek::fault::Kind::Cancel);
+        break;
+    case Ending::Fails:
+        vardek::fault::arm("refine regions", vardek::fault::Kind::Unexpected);
+        break;
+    case Ending::RunsOutOfMemory:
+        vardek::fault::arm("refine regions", vardek::fault::Kind::OutOfMemory);
+        break;
+    }
+    release = true;
+    waitIdle();
+    vardek::fault::disarm();
+
+    const EDOs& edos = smeg->edos();
+    EXPECT_EQ(edos.sensitivity_.applied(), 30);
+    EXPECT_EQ(edos.sensitivity_.saved(), 30);
+    EXPECT_EQ(edos.sensitivity_.current(), 40);
+    // A dropped analysis leaves the segmentation of 30 as it was; one that
+    // ran took it away.
+    EXPECT_EQ(smeg->hasSegmentation(), c.ending == Ending::DroppedFromTheQueue);
+    if (!c.patch) {
+        RectRegion patch(QPointF(2, 2));
+        EXPECT_EQ(patch.smeg().edos().sensitivity_.applied(), 30);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, LatestAnalysisEndsTest,
+    ::testing::Values(EndingCase{"OneApplyCancelled", false, false, Ending::CancelledWhileItRuns},
+                      EndingCase{"OneApplyToAPatchFails", true, false, Ending::Fails},
+                      EndingCase{"SecondDropped", false, true, Ending::DroppedFromTheQueue},
+                      EndingCase{"SecondCancelled", false, true, Ending::CancelledWhileItRuns},
+                      EndingCase{"SecondFails", false, true, Ending::Fails},
+                      EndingCase{"SecondRunsOutOfMemory", false, true, Ending::RunsOutOfMemory},
+                      EndingCase{"PatchSecondDropped", true, true, Ending::DroppedFromTheQueue},
+                      EndingCase{"PatchSecondCancelled", true, true, Ending::CancelledWhileItRuns},
+                      EndingCase{"PatchSecondFails", true, true, Ending::Fails}),
+    [](const ::testing::TestParamInfo<EndingCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 

@@ -13,9 +13,13 @@
 #include "workspace/image_view.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QProgressBar>
 #include <QStatusBar>
+#include <QTest>
 #include <QToolButton>
+
+#include <climits>
 
 namespace {
 
@@ -40,8 +44,44 @@ protected:
         return new FakeCommand(journal_, name, behaviour);
     }
 
+    // Shows the window at the size it gives itself, before a screen places it.
+    void showAtTheDefaultSize() {
+        window_->showNormal();
+        window_->resize(1200, 800);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
+        QCoreApplication::processEvents();
+    }
+
+    bool progressShown() const {
+        return window_->progressBar()->isVisible() && window_->cancelButton()->isVisible();
+    }
+
     Journal journal_;
 };
+
+// Whether the status bar shows its message `text` whole: in a label of the
+// bar that shows it, wrapping at the label's width; or else on the bar's own
+// single line, from 6 pixels in to 2 before the first widget beside it.
+::testing::AssertionResult showsWhole(QStatusBar* bar, const QString& text) {
+    for (QLabel* label : bar->findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->text() != text) continue;
+        const QRect room = label->contentsRect();
+        const QRect needed = label->fontMetrics().boundingRect(
+            QRect(room.topLeft(), QSize(room.width(), INT_MAX / 2)), Qt::TextWordWrap, text);
+        if (needed.width() <= room.width() && needed.height() <= room.height())
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "the label needs " << needed.width() << " x " << needed.height() << " and has "
+               << room.width() << " x " << room.height();
+    }
+    int end = bar->width() - 12;
+    for (QWidget* widget : bar->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (widget->isVisible()) end = qMin(end, widget->x() - 2);
+    const int needed = bar->fontMetrics().horizontalAdvance(text);
+    if (needed <= end - 6) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "the line needs " << needed << " pixels and has " << end - 6;
+}
 
 TEST_F(ZtMainWindowFeedbackTest, CancelIsOfferedOnlyForWorkThatMayBeCancelled) {
     QAction* cancel = window_->commands().cancel;
@@ -105,6 +145,47 @@ TEST_F(ZtMainWindowFeedbackTest, CancellingAndDiscardingAreTold) {
     EXPECT_EQ(message(), QStringLiteral("Canceling..."));
     gate.open();
     waitIdle();
+}
+
+TEST_F(ZtMainWindowFeedbackTest, TheMessageOfACancelledAnalysisShowsWholeAtTheDefaultSize) {
+    ASSERT_NO_FATAL_FAILURE(showAtTheDefaultSize());
+    emit model()->imageLeftUnanalysed();
+    QCoreApplication::processEvents();
+
+    const QString text = QStringLiteral(
+        "The image is not analyzed: press Apply in the Edge Finding panel (F7) to analyze it");
+    ASSERT_EQ(message(), text);
+    EXPECT_TRUE(showsWhole(window_->statusBar(), text));
+}
+
+// The progress bar and the cancel button show while there is work, and
+// give their room to a message left when it is done.
+TEST_F(ZtMainWindowFeedbackTest, IdleTheProgressBarAndCancelButtonGiveTheirRoomToAMessage) {
+    ASSERT_NO_FATAL_FAILURE(showAtTheDefaultSize());
+    EXPECT_TRUE(progressShown());
+
+    Gate gate;
+    thread()->submit(waiting(QStringLiteral("Analyzing Image..."), gate));
+    FakeCommand* queued = waiting(QStringLiteral("Brushing..."), gate);
+    thread()->submit(queued);
+    EXPECT_TRUE(progressShown());
+    thread()->cancel(queued);
+    EXPECT_EQ(message(), QStringLiteral("Brushing... discarded"));
+    EXPECT_TRUE(progressShown()) << "the first still runs";
+    gate.open();
+    waitIdle();
+    EXPECT_TRUE(message().isEmpty());
+    EXPECT_TRUE(progressShown());
+
+    window_->statusBar()->showMessage(QStringLiteral("Saved"));
+    EXPECT_FALSE(window_->progressBar()->isVisible());
+    EXPECT_FALSE(window_->cancelButton()->isVisible());
+    thread()->submit(waiting(QStringLiteral("Brushing..."), gate));
+    EXPECT_TRUE(progressShown());
+    waitIdle();
+    window_->statusBar()->showMessage(QStringLiteral("Saved"));
+    window_->statusBar()->clearMessage();
+    EXPECT_TRUE(progressShown());
 }
 
 TEST_F(ZtMainWindowFeedbackTest, ADeadLibraryIsReportedOnceAndRefusesTheWorkAfterIt) {

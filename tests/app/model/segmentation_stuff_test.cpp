@@ -16,6 +16,7 @@
 #include <atomic>
 #include <ostream>
 
+#include "api/engine.h"
 #include "core/fault_injection.h"
 #include "vardek.h"
 
@@ -186,7 +187,9 @@ protected:
         waitIdle();
         if (VkEngine* engine = model()->engine()) {
             EXPECT_TRUE(thread().isLibraryDead());
-            VkFinish(engine);
+            // A failed engine refuses VkFinish and keeps everything: released
+            // here the way VkFinish would have.
+            if (VkFinish(engine) == VkEngineFailed) delete engine;
             model()->setEngine(nullptr);
         }
         EDOs& edos = model()->imageSmeg()->edos();

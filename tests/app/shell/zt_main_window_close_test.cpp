@@ -180,10 +180,14 @@ protected:
             app_->takeHostImages();
             window_ = new ZtMainWindow;
         }
-        ASSERT_TRUE(waitFor([] {
-            const SegmentationStuff* smeg = GmModel::instance()->imageSmeg();
-            return smeg->session() && !smeg->hasPendingAnalysis();
-        }));
+        // The analysis of the whole photograph: slow under a sanitizer on a
+        // loaded machine, as the other waits for engine work here allow.
+        ASSERT_TRUE(waitFor(
+            [] {
+                const SegmentationStuff* smeg = GmModel::instance()->imageSmeg();
+                return smeg->session() && !smeg->hasPendingAnalysis();
+            },
+            60000));
         waitIdle();
         vardek::fault::disarm();
         ASSERT_FALSE(model()->imageSmeg()->hasSegmentation());

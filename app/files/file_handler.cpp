@@ -384,9 +384,10 @@ bool FileHandler::saveAs(const QString& defaultName) {
         QStringLiteral("%1 %2").arg(QStringLiteral("Portable Network Graphics"), "(*.png)");
     const QString tiff =
         QStringLiteral("%1 (*.tif *.tiff)").arg(QStringLiteral("Tagged Image File Format"));
+    const QString caption = tr("Save As", "[zt3]");
     QString filter;
     const QString chosenName = promptService()->saveFileName(
-        dialogParent(), tr("Save As", "[zt3]"), exportPath_.isEmpty() ? defaultName : exportPath_,
+        dialogParent(), caption, exportPath_.isEmpty() ? defaultName : exportPath_,
         png + QStringLiteral(";;") + tiff, &filter);
     if (chosenName.isEmpty()) return false;
     QString name = chosenName;
@@ -408,7 +409,7 @@ bool FileHandler::saveAs(const QString& defaultName) {
         // that filter's extension (photo.jpg with the TIFF filter is photo.tif).
         const QString replaced =
             QDir(chosen.path()).filePath(chosen.completeBaseName() + extension);
-        warn(tr("Save As", "[zt3]"),
+        warn(caption,
              tr("<p>To preserve the transparency of the background, cut-outs can be saved only "
                 "in PNG or TIF format.</p><p>The filename: <font color=blue>%1</font> will be "
                 "replaced by <font color=blue>%3</font></p>",
@@ -416,7 +417,7 @@ bool FileHandler::saveAs(const QString& defaultName) {
                  .arg(chosen.fileName(), fileNameOf(replaced)));
         name = replaced;
     }
-    if (!mayWrite(name, chosenName, tr("Save As", "[zt3]"))) return false;
+    if (!mayWrite(name, chosenName, caption)) return false;
 
     setLastImageDir(QFileInfo(name).absolutePath());
     // A file that could not be written does not become the one Save writes

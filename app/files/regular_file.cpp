@@ -16,7 +16,13 @@ QString systemError(int code) {
     return QString::fromLocal8Bit(std::strerror(code));
 }
 
-// Why a file of `mode` is not read; empty for a regular file.
+bool fail(QString* error, const QString& why) {
+    if (error) *error = why;
+    return false;
+}
+
+} // namespace
+
 QString refusal(mode_t mode) {
     if (S_ISREG(mode)) return QString();
     if (S_ISDIR(mode)) return QStringLiteral("it is a folder, not a file");
@@ -25,13 +31,6 @@ QString refusal(mode_t mode) {
     if (S_ISSOCK(mode)) return QStringLiteral("it is a socket, not a file");
     return QStringLiteral("it is not a regular file");
 }
-
-bool fail(QString* error, const QString& why) {
-    if (error) *error = why;
-    return false;
-}
-
-} // namespace
 
 bool check(const QString& path, QString* error) {
     if (path.isEmpty()) return fail(error, systemError(ENOENT));

@@ -13,7 +13,13 @@
 #include <QFile>
 #include <QString>
 
+#include <sys/types.h>
+
 namespace regular_file {
+
+// Why a file of `mode` (a stat's st_mode) is not taken for a file: what it
+// is instead ("it is a named pipe, not a file"); empty for a regular file.
+QString refusal(mode_t mode);
 
 // Whether `path` names a regular file (symbolic links followed), found
 // without opening it. When it does not, `error` (when given) says why, as a

@@ -76,8 +76,8 @@ bool ReplacingFile::open() {
     struct stat status;
     const bool exists = ::stat(target.constData(), &status) == 0;
     if (!exists && errno != ENOENT) return fail(errno);
-    QString refusal;
-    if (exists && !regular_file::check(target_, &refusal)) return fail(refusal);
+    const QString refusal = exists ? regular_file::refusal(status.st_mode) : QString();
+    if (!refusal.isEmpty()) return fail(refusal);
     if (exists && ::access(target.constData(), W_OK) != 0) return fail(errno);
 
     const QFileInfo info(target_);

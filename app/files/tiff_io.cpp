@@ -113,15 +113,22 @@ struct TiffCloser {
 };
 using Tiff = std::unique_ptr<TIFF, TiffCloser>;
 
+// The most bytes libtiff may allocate at once for itself, and the buffer for
+// one row or tile may take: what a picture at the pixel limit needs. A
+// directory of a few bytes can announce gigabytes, many samples a pixel make
+// a row far larger than the picture's own pixels, and a codec of no known
+// ratio lets a small file announce it.
+quint64 maxBufferBytes() {
+    return quint64(image_limits::maxPixels()) * 8;
+}
+
 // Options for opening one file, with the messages collected in `messages`.
 // Freed by the caller.
 TIFFOpenOptions* openOptions(Messages* messages) {
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     if (!options) return nullptr;
     TIFFOpenOptionsSetErrorHandlerExtR(options, onError, messages);
-    // No single allocation of libtiff's own beyond what a picture at the
-    // limit needs: a directory of a few bytes can announce gigabytes.
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options, tmsize_t(image_limits::maxPixels()) * 8);
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options, tmsize_t(maxBufferBytes()));
     TIFFOpenOptionsSetWarningHandlerExtR(options, onWarning, messages);
     return options;
 }
@@ -477,14 +484,6 @@ struct Header {
             .arg(samplesPerPixel);
     }
 };
-
-// The most bytes the buffer for one row or tile may take: as much as libtiff
-// may allocate at once for itself (openOptions). Many samples a pixel make
-// a row far larger than the picture's own pixels, and a codec of no known
-// ratio lets a small file announce it.
-quint64 maxBufferBytes() {
-    return quint64(image_limits::maxPixels()) * 8;
-}
 
 // Why the picture must not be read, checked before anything is allocated for
 // its pixels: its size beyond the pixel limit, tiles far larger than the

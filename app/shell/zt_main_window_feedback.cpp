@@ -80,9 +80,7 @@ void ZtMainWindow::imageLeftUnanalysedSlot() {
 }
 
 void ZtMainWindow::updateProgressVisibility() {
-    const VardekThread* thread = engineThread_;
-    const bool working = thread && (thread->isBusy() || thread->queuedCount() > 0);
-    const bool shown = working || statusBar()->currentMessage().isEmpty();
+    const bool shown = engineAtWork() || statusBar()->currentMessage().isEmpty();
     if (cancelButton_) cancelButton_->setVisible(shown);
     if (progressArea_) progressArea_->setVisible(shown);
 }

@@ -132,6 +132,29 @@ fixtures::Bgra16 rgba16(quint16 red, quint16 green, quint16 blue, quint16 alpha 
     return {blue, green, red, alpha};
 }
 
+// Plain RGB at 8 bits, pixel after pixel or each sample in a plane of its own.
+TiffKind rgb(const char* name, bool planes) {
+    return {name,
+            {8, PHOTOMETRIC_RGB, 3, -1, planes},
+            {200, 10, 30, 0, 0, 0, 255, 255, 255, 1, 2, 3, 90, 180, 45, 17, 34, 51},
+            {qRgb(200, 10, 30), qRgb(0, 0, 0), qRgb(255, 255, 255), qRgb(1, 2, 3),
+             qRgb(90, 180, 45), qRgb(17, 34, 51)}};
+}
+
+// Plain RGB at 16 bits, which keeps its 16 bits and shows them at
+// (v + 128) / 257, pixel after pixel or plane after plane.
+TiffKind rgb16(const char* name, bool planes) {
+    return {name,
+            {16, PHOTOMETRIC_RGB, 3, -1, planes},
+            {35309, 1000, 65535, 0, 128, 129, 51300, 257, 12345, 65535, 65535, 65535, 0, 0, 0,
+             40000, 20000, 10000},
+            {qRgb(137, 4, 255), qRgb(0, 0, 1), qRgb(200, 1, 48), qRgb(255, 255, 255), qRgb(0, 0, 0),
+             qRgb(156, 78, 39)},
+            ZtSourceImage::Master16,
+            {rgba16(35309, 1000, 65535), rgba16(0, 128, 129), rgba16(51300, 257, 12345),
+             rgba16(65535, 65535, 65535), rgba16(0, 0, 0), rgba16(40000, 20000, 10000)}};
+}
+
 const TiffKind tiffKinds[] = {
     {"Grey",
      {},
@@ -169,11 +192,7 @@ const TiffKind tiffKinds[] = {
      {1, PHOTOMETRIC_MINISWHITE},
      {0, 1, 1, 1, 0, 1},
      {grey(255), grey(0), grey(0), grey(0), grey(255), grey(0)}},
-    {"Rgb",
-     {8, PHOTOMETRIC_RGB, 3},
-     {200, 10, 30, 0, 0, 0, 255, 255, 255, 1, 2, 3, 90, 180, 45, 17, 34, 51},
-     {qRgb(200, 10, 30), qRgb(0, 0, 0), qRgb(255, 255, 255), qRgb(1, 2, 3), qRgb(90, 180, 45),
-      qRgb(17, 34, 51)}},
+    rgb("Rgb", false),
     {"RgbaStraight",
      {8, PHOTOMETRIC_RGB, 4, EXTRASAMPLE_UNASSALPHA},
      {200, 10, 30, 128, 0,  0,   0,  255, 255, 250, 240, 0,
@@ -194,30 +213,9 @@ const TiffKind tiffKinds[] = {
      {qRgba(200, 10, 30, 128), qRgba(0, 0, 0, 255), qRgba(255, 250, 240, 0), qRgba(1, 2, 3, 1),
       qRgba(90, 180, 45, 64), qRgba(17, 34, 51, 200)}},
     // Each sample in a plane of its own: read through libtiff's RGBA interface.
-    {"RgbPlanes",
-     {8, PHOTOMETRIC_RGB, 3, -1, true},
-     {200, 10, 30, 0, 0, 0, 255, 255, 255, 1, 2, 3, 90, 180, 45, 17, 34, 51},
-     {qRgb(200, 10, 30), qRgb(0, 0, 0), qRgb(255, 255, 255), qRgb(1, 2, 3), qRgb(90, 180, 45),
-      qRgb(17, 34, 51)}},
-    // 16-bit RGB keeps its 16 bits and shows them at (v + 128) / 257.
-    {"Rgb16",
-     {16, PHOTOMETRIC_RGB, 3},
-     {35309, 1000, 65535, 0, 128, 129, 51300, 257, 12345, 65535, 65535, 65535, 0, 0, 0, 40000,
-      20000, 10000},
-     {qRgb(137, 4, 255), qRgb(0, 0, 1), qRgb(200, 1, 48), qRgb(255, 255, 255), qRgb(0, 0, 0),
-      qRgb(156, 78, 39)},
-     ZtSourceImage::Master16,
-     {rgba16(35309, 1000, 65535), rgba16(0, 128, 129), rgba16(51300, 257, 12345),
-      rgba16(65535, 65535, 65535), rgba16(0, 0, 0), rgba16(40000, 20000, 10000)}},
-    {"Rgb16Planes",
-     {16, PHOTOMETRIC_RGB, 3, -1, true},
-     {35309, 1000, 65535, 0, 128, 129, 51300, 257, 12345, 65535, 65535, 65535, 0, 0, 0, 40000,
-      20000, 10000},
-     {qRgb(137, 4, 255), qRgb(0, 0, 1), qRgb(200, 1, 48), qRgb(255, 255, 255), qRgb(0, 0, 0),
-      qRgb(156, 78, 39)},
-     ZtSourceImage::Master16,
-     {rgba16(35309, 1000, 65535), rgba16(0, 128, 129), rgba16(51300, 257, 12345),
-      rgba16(65535, 65535, 65535), rgba16(0, 0, 0), rgba16(40000, 20000, 10000)}},
+    rgb("RgbPlanes", true),
+    rgb16("Rgb16", false),
+    rgb16("Rgb16Planes", true),
     // The fifth sample, of unspecified meaning, is skipped.
     {"Rgb16StraightAlphaAndMore",
      {16, PHOTOMETRIC_RGB, 5, EXTRASAMPLE_UNASSALPHA},

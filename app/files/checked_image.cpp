@@ -1,5 +1,6 @@
 #include "files/checked_image.h"
 
+#include "files/descriptor_reader.h"
 #include "files/image_limits.h"
 #include "files/jpeg_check.h"
 #include "files/pixel_memory.h"
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QImageReader>
 
-#include <limits>
 #include <new>
 
 namespace checked_image {
@@ -114,21 +114,18 @@ QString inspect(const QByteArray& format, const uchar* data, std::size_t size) {
 }
 
 bool readFile(const QString& fileName, QImage* image, QString* error) {
-    // Checked and decoded from the same bytes: the file mapped once.
+    // Checked and decoded from the same bytes, read once into memory of our
+    // own (files/descriptor_reader.h) and freed as soon as they are decoded.
     regular_file::File file(fileName);
     if (!file.openForReading(error)) return false;
-    const qint64 size = file.size();
-    if (size > std::numeric_limits<int>::max()) {
-        if (error) *error = QStringLiteral("the file is too large");
+    FileBytes bytes;
+    if (!bytes.read(file.handle(), 0, error)) return false;
+    if (bytes.isEmpty()) {
+        if (error) *error = QStringLiteral("the file is empty");
         return false;
     }
-    uchar* mapped = size > 0 ? file.map(0, size) : nullptr;
-    if (!mapped) {
-        if (error) *error = size > 0 ? file.errorString() : QStringLiteral("the file is empty");
-        return false;
-    }
-    if (tiff_io::isTiff(mapped, std::size_t(size)))
-        return readTiff(mapped, std::size_t(size), image, error);
+    if (tiff_io::isTiff(bytes.data(), bytes.size()))
+        return readTiff(bytes.data(), bytes.size(), image, error);
     // The format by the file's name or content, as Qt's readers choose it,
     // told by the file already open: opened again by its name, it could be
     // another file by now.
@@ -137,13 +134,11 @@ bool readFile(const QString& fileName, QImage* image, QString* error) {
         if (error) *error = QStringLiteral("no reader for this kind of file");
         return false;
     }
-    const QByteArray bytes =
-        QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), int(size));
     QBuffer buffer;
-    buffer.setData(bytes);
+    buffer.setData(bytes.byteArray());
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, format);
-    return readChecked(reader, mapped, std::size_t(size), image, error);
+    return readChecked(reader, bytes.data(), bytes.size(), image, error);
 }
 
 bool readData(const QByteArray& bytes, const QByteArray& format, QImage* image, QString* error) {

@@ -1,5 +1,6 @@
 #include "files/png_io.h"
 
+#include "files/descriptor_reader.h"
 #include "files/descriptor_writer.h"
 #include "files/image_limits.h"
 #include "files/png_check.h"
@@ -294,17 +295,22 @@ bool encodeBytes(const PixelView<Sample>& view, QByteArray* bytes, QString* erro
 
 ImageReadResult readRgb16(const QString& fileName, PixelStore16& pixels) {
     pixels.clear();
-    // Mapped, so that the file is checked whole before libpng reads it.
     regular_file::File file(fileName);
     if (!file.openForReading())
         return ImageReadResult::failure(ImageReadResult::Unrecognised,
                                         QStringLiteral("png_reader: fail to open file"));
-    const qint64 size = file.size();
-    const uchar* data = size >= 8 ? file.map(0, size) : nullptr;
-    if (!data)
+    // The signature first: only a PNG is read whole (into memory of our
+    // own, so that it is checked whole before libpng reads it).
+    uchar signature[8];
+    if (!descriptor_reader::readAt(file.handle(), 0, signature, sizeof signature, nullptr) ||
+        !png_check::hasSignature(signature, sizeof signature))
         return ImageReadResult::failure(ImageReadResult::Unrecognised,
                                         QStringLiteral("Not a PNG file"));
-    return decodeChecked(data, std::size_t(size), pixels);
+    FileBytes bytes;
+    QString why;
+    if (!bytes.read(file.handle(), 0, &why))
+        return ImageReadResult::failure(ImageReadResult::Failed, why);
+    return decodeChecked(bytes.data(), bytes.size(), pixels);
 }
 
 ImageReadResult decodeRgba16(const QByteArray& bytes, PixelStore16& pixels) {

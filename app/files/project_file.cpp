@@ -1,5 +1,6 @@
 #include "files/project_file.h"
 
+#include "files/descriptor_reader.h"
 #include "files/descriptor_writer.h"
 #include "files/main_window_hooks.h"
 #include "files/project_keys.h"
@@ -120,28 +121,22 @@ bool save(ReplacingFile& file, quint16 checksum, const QVariant& content) {
 
 ReadResult read(QIODevice& device) {
     ReadResult result;
-    // The whole project in memory (a file mapped, not copied), so that every
-    // count in it can be checked against the bytes that are really there.
+    // The whole project in memory of our own, so that every count in it can
+    // be checked against the bytes that are really there. A file is read
+    // through its descriptor, never mapped: one cut short or failing under
+    // the reader is refused as damaged, not a SIGBUS that ends the program.
+    FileBytes bytes;
     QByteArray copy;
     const uchar* data = nullptr;
     qint64 size = 0;
     auto* file = qobject_cast<QFileDevice*>(&device);
     const qint64 start = device.pos();
-    uchar* mapped = nullptr;
-    if (file && file->size() > start) {
-        size = file->size() - start;
-        mapped = file->map(start, size);
-        data = mapped;
-    }
-    // Nothing read keeps pointing into the mapping: Qt's operators copy.
-    struct Unmap {
-        QFileDevice* file;
-        uchar* mapped;
-        ~Unmap() {
-            if (mapped) file->unmap(mapped);
-        }
-    } unmap{file, mapped};
-    if (!data) {
+    const bool readThrough = file && file->handle() >= 0 && start >= 0;
+    if (readThrough) {
+        if (!bytes.read(file->handle(), quint64(start), &result.problem)) return result;
+        data = bytes.data();
+        size = qint64(bytes.size());
+    } else {
         copy = device.readAll();
         data = reinterpret_cast<const uchar*>(copy.constData());
         size = copy.size();
@@ -182,7 +177,7 @@ ReadResult read(QIODevice& device) {
         result.status = ReadResult::Damaged;
         return result;
     }
-    if (mapped) file->seek(start + 10 + qint64(used));
+    if (readThrough) file->seek(start + 10 + qint64(used));
     if (content.type() != QVariant::Map) {
         result.status = ReadResult::Damaged;
         result.problem = QStringLiteral("the content is no map of values");

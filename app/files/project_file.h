@@ -10,9 +10,11 @@
 //
 // Writing goes to a ReplacingFile, committed only when every byte went out, so a
 // full disk or a vanished folder never leaves a half-written project in
-// place of a good one. Reading takes the whole file in (a file is mapped)
-// and checks it before anything of the current document is touched: a
-// damaged project is refused with the document intact and one message.
+// place of a good one. Reading takes the whole file in (read into memory of
+// its own, files/descriptor_reader.h) and checks it before anything of the
+// current document is touched: a damaged project, or one that is cut short
+// or fails while it is read, is refused with the document intact and one
+// message.
 //
 // QPolygonF and QPainterPath values travel inside the map; both functions
 // register the painter path's stream operators before they stream.

@@ -6,7 +6,6 @@
 #include "files/replacing_file.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <tiffio.h>
 
@@ -135,23 +134,33 @@ TIFFOpenOptions* openOptions(Messages* messages) {
 
 // Opens `fileName` for reading with libtiff over a descriptor of our own
 // (only a regular file's, closed with the result), so that even a file that
-// cannot be opened is reported here and not by libtiff.
-Tiff openForReading(const QString& fileName, Messages* messages) {
+// cannot be opened is reported here and not by libtiff. The file is read,
+// not mapped ("m"): a mapped file cut short or failing under the reader
+// would end the process with SIGBUS, where a read fails and refuses it.
+// `fileSize` is the size of the file opened.
+Tiff openForReading(const QString& fileName, Messages* messages, quint64* fileSize) {
     const int descriptor = regular_file::openDescriptor(fileName);
     if (descriptor < 0) return nullptr;
+    struct stat status;
+    if (::fstat(descriptor, &status) != 0) {
+        ::close(descriptor);
+        return nullptr;
+    }
+    *fileSize = status.st_size > 0 ? quint64(status.st_size) : 0;
     const QByteArray path = QFile::encodeName(fileName);
     TIFFOpenOptions* options = openOptions(messages);
     if (!options) {
         ::close(descriptor);
         throw std::bad_alloc();
     }
-    TIFF* tiff = TIFFFdOpenExt(descriptor, path.constData(), "r", options);
+    TIFF* tiff = TIFFFdOpenExt(descriptor, path.constData(), "rm", options);
     TIFFOpenOptionsFree(options);
     if (!tiff) ::close(descriptor);
     return Tiff(tiff);
 }
 
-// A file's bytes in memory, read by libtiff as a mapped file that it never writes.
+// A file's bytes in memory of our own, given to libtiff as a mapped file
+// that it never writes.
 struct MemoryFile {
     const uchar* data = nullptr;
     quint64 size = 0;
@@ -769,7 +778,8 @@ void divideByAlpha(const PixelView16& view) {
 ImageReadResult readRgb16(const QString& fileName, PixelStore16& pixels) {
     pixels.clear();
     Messages messages;
-    Tiff tiff = openForReading(fileName, &messages);
+    quint64 fileSize = 0;
+    Tiff tiff = openForReading(fileName, &messages, &fileSize);
     if (!tiff)
         return ImageReadResult::failure(ImageReadResult::Unrecognised,
                                         QStringLiteral("tiff_reader: fail to open file"));
@@ -787,7 +797,6 @@ ImageReadResult readRgb16(const QString& fileName, PixelStore16& pixels) {
     if (extra == ExtraAlpha::Contradictory) return failed(header.kind());
     const bool alpha = extra != ExtraAlpha::None;
     const bool planes = header.planar == PLANARCONFIG_SEPARATE;
-    const quint64 fileSize = quint64(QFileInfo(fileName).size());
     const quint64 planeBytes = quint64(header.width) * header.height * 2;
     QString problem =
         pictureProblem(tiff.get(), header, fileSize, planeBytes * header.samplesPerPixel);

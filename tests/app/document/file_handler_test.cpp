@@ -16,7 +16,9 @@
 #include "model/rect_region.h"
 #include "model/view_hooks.h"
 #include "model/zt_rectangle.h"
+#include "support/file_faults.h"
 #include "support/file_size_limit.h"
+#include "support/noisy_photos.h"
 #include "support/test_environment.h"
 
 #include <QDataStream>
@@ -32,7 +34,9 @@
 
 namespace {
 
+using file_faults::Fault;
 using test_support::FileSizeLimit;
+using test_support::PhotoKind;
 using test_support::prompts;
 using Dialog = test_support::ScriptedPromptService::Dialog;
 
@@ -862,6 +866,88 @@ TEST_F(FileHandlerTest, ALoadedProjectCountsAsSavedOnceItsEngineStartIsSubmitted
     waitIdle();
     EXPECT_EQ(countWith(VkStatusDelete), 0);
     EXPECT_EQ(handler_->projectSavedAt(), thread().changeCount());
+}
+
+// A photo or a project that another program cuts short while it is read
+// (a camera import or a sync tool still writing it), or whose storage fails
+// under the read (a network share, a USB stick that drops out), is refused
+// as a damaged file is: the message, and the open document as it was.
+TEST_F(FileHandlerTest, AFileThatFailsWhileItIsReadIsRefusedAndTheOpenDocumentStays) {
+    // Noise, so that the project that holds it is large too.
+    const QString first = path(QStringLiteral("first.png"));
+    ASSERT_TRUE(test_support::writeNoisyPhoto(first, PhotoKind::Png8));
+    open(first);
+    const QString project = path(QStringLiteral("first.oztp"));
+    saveProjectAs(project);
+    const QStringList recentFiles = handler_->recentFiles();
+    const QStringList recentProjects = handler_->recentProjects();
+
+    struct Kind {
+        const char* name;
+        std::function<bool(const QString&)> write;
+        bool isProject;
+    };
+    auto photo = [](PhotoKind kind) {
+        return [kind](const QString& file) { return test_support::writeNoisyPhoto(file, kind); };
+    };
+    const Kind kinds[] = {
+        {"8-bit PNG", photo(PhotoKind::Png8), false},
+        {"16-bit PNG", photo(PhotoKind::Png16), false},
+        {"JPEG", photo(PhotoKind::Jpeg), false},
+        {"8-bit TIFF", photo(PhotoKind::Tiff8), false},
+        {"16-bit TIFF", photo(PhotoKind::Tiff16), false},
+        {"project", [&](const QString& file) { return QFile::copy(project, file); }, true},
+    };
+    struct Failure {
+        const char* name;
+        Fault fault;
+        bool atHalf; // else at the start
+    };
+    const Failure failures[] = {
+        {"cut to nothing", Fault::CutShort, false},
+        {"cut in half", Fault::CutShort, true},
+        {"storage failing half-way", Fault::ReadError, true},
+    };
+    int number = 0;
+    for (const Kind& kind : kinds) {
+        for (const Failure& failure : failures) {
+            SCOPED_TRACE(std::string(kind.name) + ", " + failure.name);
+            const QString file = path(
+                QStringLiteral("failing%1.%2").arg(++number).arg(kind.isProject ? "oztp" : "png"));
+            ASSERT_TRUE(kind.write(file));
+            const qint64 size = QFileInfo(file).size();
+            ASSERT_GT(size, 16 * 1024);
+            prompts().reset();
+            prompts().answer(PromptService::Ok);
+            {
+                const file_faults::ScopedFault fault(QFile::encodeName(file).constData(),
+                                                     failure.fault, failure.atHalf ? size / 2 : 0);
+                ASSERT_TRUE(fault.armed());
+                if (kind.isProject)
+                    handler_->loadProject(file);
+                else
+                    EXPECT_FALSE(handler_->loadImage(file));
+                EXPECT_TRUE(file_faults::struck());
+            }
+            waitIdle();
+            ASSERT_EQ(prompts().asked().size(), 1);
+            EXPECT_EQ(prompts().asked()[0].kind, PromptService::Kind::Warning);
+            const QString text = prompts().asked()[0].text;
+            if (kind.isProject)
+                EXPECT_EQ(text, QStringLiteral("Cannot load oztp file\n\n%1\n\nbecause it is "
+                                               "damaged")
+                                    .arg(file));
+            else
+                EXPECT_TRUE(text.startsWith(QStringLiteral("Sorry - could not open file ") + file))
+                    << text.toStdString();
+            ASSERT_NE(model()->sourceImage(), nullptr);
+            EXPECT_EQ(model()->sourceImage()->filename(), first);
+            EXPECT_EQ(model()->sessionState(), GmModel::OpenedFromImage);
+            EXPECT_EQ(handler_->projectPath(), project);
+            EXPECT_EQ(handler_->recentFiles(), recentFiles);
+            EXPECT_EQ(handler_->recentProjects(), recentProjects);
+        }
+    }
 }
 
 } // namespace

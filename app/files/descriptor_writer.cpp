@@ -3,6 +3,7 @@
 #include "files/replacing_file.h"
 
 #include <cerrno>
+#include <limits>
 
 #include <unistd.h>
 
@@ -19,6 +20,25 @@ bool writeAll(int descriptor, const char* data, std::size_t size, int* error) {
     std::size_t written = 0;
     while (written < size) {
         const ssize_t done = ::write(descriptor, data + written, size - written);
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) {
+            *error = done < 0 ? errno : EIO;
+            return false;
+        }
+        written += std::size_t(done);
+    }
+    return true;
+}
+
+bool writeAllAt(int descriptor, quint64 offset, const char* data, std::size_t size, int* error) {
+    std::size_t written = 0;
+    while (written < size) {
+        if (offset + written > quint64(std::numeric_limits<off_t>::max())) {
+            *error = EOVERFLOW;
+            return false;
+        }
+        const ssize_t done =
+            ::pwrite(descriptor, data + written, size - written, off_t(offset + written));
         if (done < 0 && errno == EINTR) continue;
         if (done <= 0) {
             *error = done < 0 ? errno : EIO;

@@ -20,6 +20,10 @@ namespace descriptor_writer {
 // interruptions. False when the system refused; `*error` is then its errno.
 bool writeAll(int descriptor, const char* data, std::size_t size, int* error);
 
+// As writeAll, at `offset` (pwrite: the descriptor's own position stays
+// where it was).
+bool writeAllAt(int descriptor, quint64 offset, const char* data, std::size_t size, int* error);
+
 // Writes `fileName` through a temporary file beside it that replaces it only
 // once complete: a write that fails (a full disk) leaves the file that was
 // there as it was. `write` puts the bytes into the device it is given (a

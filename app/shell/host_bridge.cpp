@@ -1,13 +1,17 @@
 #include "shell/host_bridge.h"
 
 #include "files/image_limits.h"
-#include "shell/mapped_section.h"
+#include "shell/host_section.h"
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -21,14 +25,11 @@ int wholeNumber(const char* text, int base, int fallback) {
     return int(value);
 }
 
-// Host pixels (r, g, b, a) to ours (b, g, r, a) and back: the same exchange.
-void exchangeRedBlue8(const uchar* from, uchar* to, std::size_t pixels) {
-    for (std::size_t i = 0; i < pixels; ++i, from += 4, to += 4) {
-        to[0] = from[2];
-        to[1] = from[1];
-        to[2] = from[0];
-        to[3] = from[3];
-    }
+// Host pixels (r, g, b, a) to ours (b, g, r, a) and back: the same
+// exchange, made in place.
+void exchangeRedBlue8(uchar* pixels, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i, pixels += 4)
+        std::swap(pixels[0], pixels[2]);
 }
 
 template <bool Little> quint16 readSample(const uchar* bytes) {
@@ -42,17 +43,22 @@ template <bool Little> void writeSample(quint16 sample, uchar* bytes) {
         qToBigEndian<quint16>(sample, bytes);
 }
 
-template <bool Little> void copyIn16(const uchar* from, quint16* to, std::size_t pixels) {
-    for (std::size_t i = 0; i < pixels; ++i, from += 8, to += 4) {
-        to[0] = readSample<Little>(from + 4);
-        to[1] = readSample<Little>(from + 2);
-        to[2] = readSample<Little>(from);
-        to[3] = readSample<Little>(from + 6);
+// The host's bytes of `count` pixels (r, g, b, a in its byte order), read
+// over themselves into our samples (b, g, r, a in machine order).
+template <bool Little> void toOurs16(quint16* pixels, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i, pixels += 4) {
+        const auto* bytes = reinterpret_cast<const uchar*>(pixels);
+        const quint16 red = readSample<Little>(bytes), green = readSample<Little>(bytes + 2),
+                      blue = readSample<Little>(bytes + 4), alpha = readSample<Little>(bytes + 6);
+        pixels[0] = blue;
+        pixels[1] = green;
+        pixels[2] = red;
+        pixels[3] = alpha;
     }
 }
 
-template <bool Little> void copyOut16(const quint16* from, uchar* to, std::size_t pixels) {
-    for (std::size_t i = 0; i < pixels; ++i, from += 4, to += 8) {
+template <bool Little> void toHosts16(const quint16* from, uchar* to, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i, from += 4, to += 8) {
         writeSample<Little>(from[2], to);
         writeSample<Little>(from[1], to + 2);
         writeSample<Little>(from[0], to + 4);
@@ -60,37 +66,26 @@ template <bool Little> void copyOut16(const quint16* from, uchar* to, std::size_
     }
 }
 
-void copyIn16(bool little, const uchar* from, quint16* to, std::size_t pixels) {
+void toOurs16(bool little, quint16* pixels, std::size_t count) {
     if (little)
-        copyIn16<true>(from, to, pixels);
+        toOurs16<true>(pixels, count);
     else
-        copyIn16<false>(from, to, pixels);
+        toOurs16<false>(pixels, count);
 }
 
-void copyOut16(bool little, const quint16* from, uchar* to, std::size_t pixels) {
+void toHosts16(bool little, const quint16* from, uchar* to, std::size_t count) {
     if (little)
-        copyOut16<true>(from, to, pixels);
+        toHosts16<true>(from, to, count);
     else
-        copyOut16<false>(from, to, pixels);
+        toHosts16<false>(from, to, count);
 }
 
-bool fail(QString* error, const QString& text) {
+// The pixels written back at a time, converted into a block of their own.
+constexpr std::size_t kWriteBackPixels = std::size_t(1) << 16;
+
+HostLoad refuse(QString* error, const QString& text) {
     if (error) *error = text;
-    return false;
-}
-
-// Maps `fd` and checks that it holds `bytes`.
-bool mapHolding(MappedSection& section, int fd, MappedSection::Access access, std::uint64_t bytes,
-                const char* role, QString* error) {
-    QString why;
-    if (!section.map(fd, access, &why))
-        return fail(error, QStringLiteral("The %1 section: %2").arg(QLatin1String(role), why));
-    if (section.size() < bytes)
-        return fail(error, QStringLiteral("The %1 section holds %2 bytes, the image needs %3")
-                               .arg(QLatin1String(role))
-                               .arg(qulonglong(section.size()))
-                               .arg(qulonglong(bytes)));
-    return true;
+    return HostLoad::Refused;
 }
 
 } // namespace
@@ -118,7 +113,7 @@ std::uint64_t hostImageBytes(int width, int height, int bits) {
 
 HostBridge::HostBridge(const HostRequest& request) : request_(request) {}
 
-bool HostBridge::load(QString* error) {
+HostLoad HostBridge::load(QString* error) {
     loaded_ = false;
     source8_.clear();
     result8_.clear();
@@ -128,49 +123,77 @@ bool HostBridge::load(QString* error) {
     const HostRequest& r = request_;
     const std::uint64_t bytes = hostImageBytes(r.width, r.height, r.bits);
     if (bytes == 0)
-        return fail(error, QStringLiteral("No image of %1 x %2 pixels at %3 bits per sample")
-                               .arg(r.width)
-                               .arg(r.height)
-                               .arg(r.bits));
+        return refuse(error, QStringLiteral("No image of %1 x %2 pixels at %3 bits per sample")
+                                 .arg(r.width)
+                                 .arg(r.height)
+                                 .arg(r.bits));
     // The host's sizes are trusted no more than a file's header.
     if (!image_limits::fitsPixelLimit(r.width, r.height))
-        return fail(error, QStringLiteral("a picture of %1 x %2 pixels is beyond the limit")
-                               .arg(r.width)
-                               .arg(r.height));
+        return refuse(error, QStringLiteral("a picture of %1 x %2 pixels is beyond the limit")
+                                 .arg(r.width)
+                                 .arg(r.height));
+    if (!host_section::holds(r.sourceFd, bytes, "source", error) ||
+        !host_section::holds(r.resultFd, bytes, "result", error))
+        return HostLoad::Refused;
+    // Before any work: a result section that cannot take the result is
+    // found now, not when the user applies.
+    if (!host_section::reserve(r.resultFd, bytes, "result", error)) return HostLoad::Failed;
 
-    MappedSection source;
-    MappedSection result;
-    if (!mapHolding(source, r.sourceFd, MappedSection::ReadOnly, bytes, "source", error) ||
-        !mapHolding(result, r.resultFd, MappedSection::ReadOnly, bytes, "result", error))
-        return false;
-
+    // Each section is read straight into its buffer and converted there.
     const std::size_t pixels = std::size_t(r.width) * std::size_t(r.height);
+    bool read = false;
     if (r.bits == 8) {
         source8_.allocate(r.width, r.height);
         result8_.allocate(r.width, r.height);
-        exchangeRedBlue8(source.data(), source8_.data(), pixels);
-        exchangeRedBlue8(result.data(), result8_.data(), pixels);
+        read = host_section::read(r.sourceFd, source8_.data(), bytes, "source", error) &&
+               host_section::read(r.resultFd, result8_.data(), bytes, "result", error);
+        if (read) {
+            exchangeRedBlue8(source8_.data(), pixels);
+            exchangeRedBlue8(result8_.data(), pixels);
+        }
     } else {
         source16_.allocate(r.width, r.height);
         result16_.allocate(r.width, r.height);
-        copyIn16(r.littleEndian, source.data(), source16_.data(), pixels);
-        copyIn16(r.littleEndian, result.data(), result16_.data(), pixels);
+        read = host_section::read(r.sourceFd, source16_.data(), bytes, "source", error) &&
+               host_section::read(r.resultFd, result16_.data(), bytes, "result", error);
+        if (read) {
+            toOurs16(r.littleEndian, source16_.data(), pixels);
+            toOurs16(r.littleEndian, result16_.data(), pixels);
+        }
+    }
+    if (!read) {
+        source8_.clear();
+        result8_.clear();
+        source16_.clear();
+        result16_.clear();
+        return HostLoad::Failed;
     }
     loaded_ = true;
-    return true;
+    return HostLoad::Taken;
 }
 
 bool HostBridge::writeBack(QString* error) const {
-    if (!loaded_) return fail(error, QStringLiteral("No host image was loaded"));
-    const HostRequest& r = request_;
-    MappedSection result;
-    if (!mapHolding(result, r.resultFd, MappedSection::ReadWrite,
-                    hostImageBytes(r.width, r.height, r.bits), "result", error))
+    if (!loaded_) {
+        if (error) *error = QStringLiteral("No host image was loaded");
         return false;
+    }
+    const HostRequest& r = request_;
+    const std::uint64_t bytes = hostImageBytes(r.width, r.height, r.bits);
+    if (!host_section::holds(r.resultFd, bytes, "result", error)) return false;
     const std::size_t pixels = std::size_t(r.width) * std::size_t(r.height);
-    if (r.bits == 8)
-        exchangeRedBlue8(result8_.data(), result.data(), pixels);
-    else
-        copyOut16(r.littleEndian, result16_.data(), result.data(), pixels);
+    const std::size_t pixelBytes = std::size_t(r.bits / 8) * 4;
+    std::unique_ptr<uchar[]> block(new uchar[std::min(pixels, kWriteBackPixels) * pixelBytes]);
+    for (std::size_t first = 0; first < pixels; first += kWriteBackPixels) {
+        const std::size_t count = std::min(pixels - first, kWriteBackPixels);
+        if (r.bits == 8) {
+            std::memcpy(block.get(), result8_.data() + first * 4, count * 4);
+            exchangeRedBlue8(block.get(), count);
+        } else {
+            toHosts16(r.littleEndian, result16_.data() + first * 4, block.get(), count);
+        }
+        if (!host_section::write(r.resultFd, std::uint64_t(first) * pixelBytes, block.get(),
+                                 count * pixelBytes, "result", error))
+            return false;
+    }
     return true;
 }

@@ -5,10 +5,12 @@
 // Both sections hold width x height pixels, rows packed, each four samples
 // red, green, blue, alpha of 8 or 16 bits; 16-bit samples are little-endian
 // when the byte-order word is "little" and big-endian otherwise, and run from
-// 0 to 32768. The bridge copies both into buffers of its own (blue, green,
+// 0 to 32768. The bridge reads both into buffers of its own (blue, green,
 // red, alpha; 16-bit samples in machine order) over which the document's
-// images work, and copies the result buffer back, converted the same way,
-// when the user applies. The source section is only ever read.
+// images work, and writes the result buffer back, converted the same way,
+// when the user applies. The source section is only ever read. Both are
+// read and written through their descriptors, never mapped
+// (shell/host_section.h).
 #ifndef APP_SHELL_HOST_BRIDGE_H
 #define APP_SHELL_HOST_BRIDGE_H
 
@@ -41,16 +43,30 @@ HostRequest hostRequestOf(int argc, const char* const* argv);
 // bits other than 8 and 16) and when the product does not fit in 64 bits.
 std::uint64_t hostImageBytes(int width, int height, int bits);
 
+// How the host's image was taken.
+enum class HostLoad {
+    // Both sections were read into the buffers.
+    Taken,
+    // The request does not fit its sections (no valid size or depth, beyond
+    // the pixel limit, a section that is not open or holds too few bytes):
+    // no image, and the window opens without one.
+    Refused,
+    // A section could not be read, or the result section cannot take the
+    // result (no room behind it, or it may not be written): the start ends.
+    Failed,
+};
+
 class HostBridge {
 public:
     explicit HostBridge(const HostRequest& request);
 
     // Checks the request (the image within the pixel limit of
-    // files/image_limits.h), maps both sections read-only, checks that each
-    // holds the image and copies them into the buffers. False, with `error`
-    // set and no buffers, when any of that fails. Throws std::bad_alloc when
+    // files/image_limits.h) and that each section holds the image, makes sure
+    // that the result section can take the whole result (host_section::
+    // reserve), and reads both sections into the buffers. Anything but
+    // Taken leaves no buffers, with `error` set. Throws std::bad_alloc when
     // the buffers cannot be had.
-    bool load(QString* error = nullptr);
+    HostLoad load(QString* error = nullptr);
     bool isLoaded() const { return loaded_; }
 
     const HostRequest& request() const { return request_; }
@@ -61,9 +77,10 @@ public:
     PixelView16 sourceView16() const { return source16_.view(); }
     PixelView16 resultView16() const { return result16_.view(); }
 
-    // Copies the result buffer into the result section in the host's layout.
-    // False, with `error` set and the section untouched, when nothing was
-    // loaded or the section can no longer be mapped for writing or has shrunk.
+    // Writes the result buffer into the result section in the host's layout.
+    // False, with `error` set, when nothing was loaded, the section has
+    // shrunk (it is then untouched) or a write fails (it may then hold part
+    // of the result; the exit code tells the host not to use it).
     bool writeBack(QString* error = nullptr) const;
 
 private:

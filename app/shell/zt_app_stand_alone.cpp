@@ -29,9 +29,16 @@ void ZtAppStandAlone::init(int& argc, char** argv) {
 
 void ZtAppStandAlone::loadHostImages() {
     QString error;
-    if (!bridge_->load(&error)) {
+    switch (bridge_->load(&error)) {
+    case HostLoad::Taken:
+        break;
+    case HostLoad::Refused:
         logStream() << "Host image not taken: " << error << endLogLine;
         return;
+    case HostLoad::Failed:
+        // Sections that cannot be read, or a result that could never be
+        // handed back: the start ends before the user works in vain.
+        throw std::runtime_error("Host image not taken: " + error.toStdString());
     }
     const QString name = bridge_->request().name;
     if (bridge_->request().bits == 8) {

@@ -3,8 +3,11 @@
 // the program's application object as a host's worker over such sections.
 #include "files/image_limits.h"
 #include "shell/host_bridge.h"
+#include "shell/host_section.h"
 #include "shell/program_run.h"
 #include "program_environment.h"
+#include "support/file_faults.h"
+#include "support/small_filesystem.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -20,18 +23,24 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
 namespace {
+
+using file_faults::Fault;
 
 // A shared-memory section as a host makes one, closed with the test. An
 // inherited one stays open in the programs the test starts.
 class Section {
 public:
     explicit Section(const QByteArray& bytes, bool inherited = false) {
-        fd_ = ::memfd_create("host-section", inherited ? 0 : MFD_CLOEXEC);
+        fd_ = ::memfd_create("host-section", (inherited ? 0 : MFD_CLOEXEC) | MFD_ALLOW_SEALING);
         if (fd_ >= 0 && !bytes.isEmpty()) {
             EXPECT_EQ(::write(fd_, bytes.constData(), size_t(bytes.size())), bytes.size());
         }
@@ -45,6 +54,8 @@ public:
         EXPECT_EQ(::pread(fd_, bytes.data(), size_t(bytes.size()), 0), bytes.size());
         return bytes;
     }
+    // Seals the section (F_SEAL_WRITE: no more writes by anyone).
+    bool seal(int seals) { return ::fcntl(fd_, F_ADD_SEALS, seals) == 0; }
     // A second descriptor of the same section that can only read it.
     int reopenReadOnly() const {
         return ::open(QByteArray("/proc/self/fd/" + QByteArray::number(fd_)).constData(), O_RDONLY);
@@ -100,7 +111,7 @@ TEST(HostBridge, EightBitPixelsAreHeldBlueGreenRedAlpha) {
     Section result(bytesOf({40, 50, 60, 70, 5, 6, 7, 8}));
     HostBridge bridge(requestFor(result, source, 2, 1, 8));
     QString error;
-    ASSERT_TRUE(bridge.load(&error)) << error.toStdString();
+    ASSERT_EQ(bridge.load(&error), HostLoad::Taken) << error.toStdString();
 
     const uchar* held = bridge.sourceView8().row(0);
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(held), 8),
@@ -133,7 +144,7 @@ TEST(HostBridge, OnlyAnAppliedResultReachesTheHostAndUntouchedPixelsReturnUnchan
         Section result(hostResult);
         HostBridge bridge(requestFor(result, source, 3, 1, 8));
         ProgramSteps steps;
-        steps.init = [&] { ASSERT_TRUE(bridge.load()); };
+        steps.init = [&] { ASSERT_EQ(bridge.load(), HostLoad::Taken); };
         steps.run = [&] {
             // The cut-out changes the middle pixel only.
             uchar* pixel = bridge.resultView8().row(0) + 4;
@@ -167,7 +178,7 @@ TEST(HostBridge, SixteenBitSamplesAreReadAndWrittenInTheHostsByteOrder) {
         Section source(hostPixel);
         Section result(hostPixel);
         HostBridge bridge(requestFor(result, source, 1, 1, 16, c.little));
-        ASSERT_TRUE(bridge.load());
+        ASSERT_EQ(bridge.load(), HostLoad::Taken);
 
         const quint16* held = bridge.sourceView16().row(0);
         EXPECT_EQ(held[2], c.held); // red is the third channel in memory
@@ -208,7 +219,7 @@ TEST(HostBridge, RequestsThatDoNotFitTheirSectionsBuildNothingAndWriteNothing) {
         if (c.badDescriptor) request.sourceFd = 0x7ffe;
         HostBridge bridge(request);
         QString error;
-        EXPECT_FALSE(bridge.load(&error));
+        EXPECT_EQ(bridge.load(&error), HostLoad::Refused);
         EXPECT_FALSE(error.isEmpty());
         EXPECT_FALSE(bridge.isLoaded());
         EXPECT_TRUE(bridge.sourceView8().isEmpty());
@@ -243,7 +254,8 @@ TEST(HostBridge, AnImageBeyondThePixelLimitIsNotTaken) {
         Section result(threePixels);
         HostBridge bridge(requestFor(result, source, c.width, c.height, c.bits));
         QString error;
-        EXPECT_EQ(bridge.load(&error), c.taken) << error.toStdString();
+        EXPECT_EQ(bridge.load(&error), c.taken ? HostLoad::Taken : HostLoad::Refused)
+            << error.toStdString();
         if (c.taken) continue;
         EXPECT_EQ(error.toStdString(),
                   QStringLiteral("a picture of %1 x %2 pixels is beyond the limit")
@@ -256,27 +268,168 @@ TEST(HostBridge, AnImageBeyondThePixelLimitIsNotTaken) {
     }
 }
 
-TEST(HostBridge, AResultSectionThatCannotBeWrittenFailsTheRunAndStaysAsItWas) {
+// A result section that could never take the result is found at the start,
+// before the user works, and left as it was.
+TEST(HostBridge, AResultSectionThatCannotTakeTheResultIsFoundAtTheStartAndStaysAsItWas) {
+    const QByteArray pixel = bytesOf({1, 2, 3, 4});
+    struct Case {
+        const char* name;
+        std::function<int(Section&)> resultFd;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"a descriptor that can only read it", [](Section& s) { return s.reopenReadOnly(); },
+         QStringLiteral("Bad file descriptor")},
+        {"sealed against writing", [](Section& s) { return s.seal(F_SEAL_WRITE) ? s.fd() : -1; },
+         QStringLiteral("Operation not permitted")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Section source(pixel);
+        Section result(pixel);
+        HostRequest request = requestFor(result, source, 1, 1, 8);
+        request.resultFd = c.resultFd(result);
+        ASSERT_GE(request.resultFd, 0);
+        HostBridge bridge(request);
+        QString error;
+        EXPECT_EQ(bridge.load(&error), HostLoad::Failed);
+        EXPECT_EQ(error, QStringLiteral("The result section: ") + c.reason);
+        EXPECT_FALSE(bridge.isLoaded());
+        EXPECT_TRUE(bridge.sourceView8().isEmpty());
+        EXPECT_TRUE(bridge.resultView8().isEmpty());
+        EXPECT_EQ(result.bytes(), pixel);
+        if (request.resultFd != result.fd()) ::close(request.resultFd);
+    }
+}
+
+// A section the host seals after the start: the write the user's Apply
+// makes fails the run, saying why, and the section stays as it was.
+TEST(HostBridge, AResultSectionThatRefusesTheWriteFailsTheRunSayingWhy) {
     const QByteArray pixel = bytesOf({1, 2, 3, 4});
     Section source(pixel);
     Section result(pixel);
-    const int readOnly = result.reopenReadOnly();
-    ASSERT_GE(readOnly, 0);
-    HostRequest request = requestFor(result, source, 1, 1, 8);
-    request.resultFd = readOnly;
-    HostBridge bridge(request);
-
+    HostBridge bridge(requestFor(result, source, 1, 1, 8));
+    QString error;
     ProgramSteps steps;
-    steps.init = [&] { ASSERT_TRUE(bridge.load()); };
+    steps.init = [&] { ASSERT_EQ(bridge.load(), HostLoad::Taken); };
     steps.run = [&] {
         bridge.resultView8().row(0)[0] = 99;
-        return 0;
+        return result.seal(F_SEAL_WRITE) ? 0 : 1;
     };
     steps.resultCode = [] { return int(ResultApply); };
-    steps.deliverResult = [&] { return bridge.writeBack(); };
+    steps.deliverResult = [&] { return bridge.writeBack(&error); };
     EXPECT_EQ(runProgram(HostBridgeMode, steps), 12);
+    EXPECT_EQ(error, QStringLiteral("The result section: Operation not permitted"));
     EXPECT_EQ(result.bytes(), pixel);
-    ::close(readOnly);
+}
+
+// A host that shrinks a section, or one whose storage fails, while the
+// program reads it: the start ends with the reason, and nothing is held.
+TEST(HostBridge, ASectionThatFailsWhileItIsReadEndsTheStartSayingWhy) {
+    constexpr int kSide = 64;
+    struct Case {
+        const char* name;
+        int bits;
+        bool source; // else the result section fails
+        Fault fault;
+        const char* reason; // after "The source section: " or "The result section: "
+    };
+    const Case cases[] = {
+        {"source cut short", 8, true, Fault::CutShort,
+         "it ended after 8192 of 16384 bytes: it was cut short while it was read"},
+        {"result cut short", 8, false, Fault::CutShort,
+         "it ended after 8192 of 16384 bytes: it was cut short while it was read"},
+        {"16-bit source failing", 16, true, Fault::ReadError, "Input/output error"},
+        {"16-bit result failing", 16, false, Fault::ReadError, "Input/output error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes(kSide * kSide * c.bits / 2, char(7));
+        Section source(bytes);
+        Section result(bytes);
+        HostBridge bridge(requestFor(result, source, kSide, kSide, c.bits));
+        QString error;
+        {
+            const file_faults::ScopedFault fault((c.source ? source : result).fd(), c.fault,
+                                                 bytes.size() / 2);
+            ASSERT_TRUE(fault.armed());
+            EXPECT_EQ(bridge.load(&error), HostLoad::Failed);
+            EXPECT_TRUE(file_faults::struck());
+        }
+        EXPECT_EQ(error,
+                  QStringLiteral("The %1 section: %2")
+                      .arg(QLatin1String(c.source ? "source" : "result"), QLatin1String(c.reason)));
+        EXPECT_FALSE(bridge.isLoaded());
+        EXPECT_TRUE(bridge.sourceView8().isEmpty());
+        EXPECT_TRUE(bridge.sourceView16().isEmpty());
+        EXPECT_TRUE(bridge.resultView16().isEmpty());
+    }
+}
+
+// Sections made as sparse files (ftruncate) on a filesystem without room for
+// them, as on a full /dev/shm: a source section reads as what it holds, but
+// a result section that could not take the result ends the start.
+TEST(HostBridge, ASectionWithoutRoomBehindItIsReadButCannotReceiveTheResult) {
+    constexpr int kSide = 64; // 16 KB at 8 bits, on a filesystem of one page
+    const qint64 bytes = kSide * kSide * 4;
+    QString why;
+    auto sparseSection = [&] {
+        const int fd = test_support::fileOnSmallFilesystem(4096, &why);
+        if (fd >= 0 && ::ftruncate(fd, bytes) != 0) {
+            why = QString::fromLocal8Bit(std::strerror(errno));
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    };
+    const int sparse = sparseSection();
+    if (sparse < 0)
+        GTEST_SKIP() << "no small filesystem can be mounted here: " << why.toStdString();
+    const QByteArray picture(int(bytes), char(9));
+
+    {
+        SCOPED_TRACE("the result section");
+        Section source(picture);
+        Section holder{QByteArray()};
+        HostRequest request = requestFor(holder, source, kSide, kSide, 8);
+        request.resultFd = sparse;
+        HostBridge bridge(request);
+        QString error;
+        EXPECT_EQ(bridge.load(&error), HostLoad::Failed);
+        EXPECT_EQ(error, QStringLiteral("The result section: No space left on device"));
+        EXPECT_TRUE(bridge.resultView8().isEmpty());
+        // Written over itself, a block at a time, it finds no room either.
+        error.clear();
+        EXPECT_FALSE(host_section::rewrite(sparse, quint64(bytes), "result", &error));
+        EXPECT_EQ(error, QStringLiteral("The result section: No space left on device"));
+    }
+    {
+        SCOPED_TRACE("the source section");
+        Section result(picture);
+        Section holder{QByteArray()};
+        HostRequest request = requestFor(result, holder, kSide, kSide, 8);
+        request.sourceFd = sparse;
+        HostBridge bridge(request);
+        QString error;
+        ASSERT_EQ(bridge.load(&error), HostLoad::Taken) << error.toStdString();
+        const PixelView8 held = bridge.sourceView8();
+        EXPECT_TRUE(std::all_of(held.pixels, held.pixels + bytes, [](uchar b) { return b == 0; }));
+        EXPECT_EQ(bridge.resultView8().row(0)[0], 9);
+    }
+    ::close(sparse);
+}
+
+// Where the system cannot reserve a section's space, its own bytes are
+// written back over themselves: nothing it holds changes.
+TEST(HostBridge, ASectionWrittenOverItselfKeepsWhatItHolds) {
+    QByteArray bytes(3 * (1 << 20) + 5, '\0');
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 31 + i / 4096);
+    Section section(bytes);
+    QString error;
+    EXPECT_TRUE(host_section::rewrite(section.fd(), quint64(bytes.size()), "result", &error))
+        << error.toStdString();
+    EXPECT_EQ(section.bytes(), bytes);
 }
 
 TEST(HostBridge, AResultSectionThatShrankIsNotWritten) {
@@ -284,7 +437,7 @@ TEST(HostBridge, AResultSectionThatShrankIsNotWritten) {
     Section source(pixels);
     Section result(pixels);
     HostBridge bridge(requestFor(result, source, 2, 1, 8));
-    ASSERT_TRUE(bridge.load());
+    ASSERT_EQ(bridge.load(), HostLoad::Taken);
     ASSERT_EQ(::ftruncate(result.fd(), 4), 0);
     QString error;
     EXPECT_FALSE(bridge.writeBack(&error));

@@ -4,9 +4,19 @@
 // the same size read at 16 bits, shown at 8 and reduced. 24 megapixels give
 // the document the resolution factor 8.
 //
+// The memory an open takes at its peak, for the 16-bit PNG and a 16-bit TIFF
+// of the same pixels: the file's bytes are read into memory of the
+// program's own (never mapped), and must add little to the peak. Counters:
+// peak_MB, the process's resident memory at the open's peak (what the
+// system sees); rise_MB, that peak less what was resident before; file_MB,
+// the file's size. Linux only (/proc/self/status), and one iteration each.
+//
 // The inputs are a real photograph scaled up to 6000 x 4000, written once to
-// a temporary folder; the 16-bit PNG carries noise in its low bytes as a
+// a temporary folder; the 16-bit files carry noise in their low bytes as a
 // camera's would.
+#include "files/pixel_store.h"
+#include "files/png_io.h"
+#include "files/tiff_io.h"
 #include "files/zt_source_image.h"
 
 #include "support/app_services.h"
@@ -20,6 +30,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -46,6 +57,7 @@ QByteArray orientationSix() {
 struct Inputs {
     QString jpeg;
     QString png16;
+    QString tiff16;
     std::string error;
 };
 
@@ -90,7 +102,16 @@ Inputs makeInputs(const Environment& environment) {
         }
     }
     inputs.png16 = environment.folder.filePath(QStringLiteral("wide.png"));
-    if (!wide.save(inputs.png16)) inputs.error = "cannot write the 16-bit PNG";
+    if (!wide.save(inputs.png16)) {
+        inputs.error = "cannot write the 16-bit PNG";
+        return inputs;
+    }
+    // The same pixels as a 16-bit TIFF, written by the program's own writer.
+    PixelStore16 pixels;
+    inputs.tiff16 = environment.folder.filePath(QStringLiteral("wide.tif"));
+    if (!png_io::readRgb16(inputs.png16, pixels).ok() ||
+        !tiff_io::write(inputs.tiff16, pixels.view()))
+        inputs.error = "cannot write the 16-bit TIFF";
     return inputs;
 }
 
@@ -132,7 +153,80 @@ void BM_OpenSixteenBitPng(benchmark::State& state) {
     openAndShow(state, in.png16, ZtSourceImage::Format16);
 }
 
+void BM_OpenSixteenBitTiff(benchmark::State& state) {
+    const Inputs& in = inputs();
+    if (!in.error.empty()) {
+        state.SkipWithError(in.error.c_str());
+        return;
+    }
+    openAndShow(state, in.tiff16, ZtSourceImage::Format16);
+}
+
+// A figure of this process's /proc/self/status ("VmRSS:", "VmHWM:") in MB;
+// -1 when there is none.
+double statusMb(const QByteArray& key) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text)) return -1;
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine())
+        if (line.startsWith(key))
+            return line.mid(key.size()).simplified().split(' ')[0].toDouble() / 1024;
+    return -1;
+}
+
+// Starts the resident peak (VmHWM) again from what is resident now.
+bool resetPeak() {
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
+}
+
+void openPeakMemory(benchmark::State& state, const QString& path) {
+    double peak = 0, rise = 0;
+    for (auto _ : state) {
+        const double before = statusMb("VmRSS:");
+        if (before < 0 || !resetPeak()) {
+            state.SkipWithError("no resident memory figures on this system");
+            return;
+        }
+        {
+            ZtSourceImage image(path);
+            if (!image.isValid() || image.format() != ZtSourceImage::Format16) {
+                state.SkipWithError("the file did not load as expected");
+                return;
+            }
+            image.updateWorkingImage(kFactor);
+            benchmark::DoNotOptimize(image.workspaceImage().constBits());
+        }
+        const double high = statusMb("VmHWM:");
+        peak = std::max(peak, high);
+        rise = std::max(rise, high - before);
+    }
+    state.counters["peak_MB"] = peak;
+    state.counters["rise_MB"] = rise;
+    state.counters["file_MB"] = double(QFile(path).size()) / (1024 * 1024);
+}
+
+void BM_OpenPeakMemorySixteenBitPng(benchmark::State& state) {
+    const Inputs& in = inputs();
+    if (!in.error.empty()) {
+        state.SkipWithError(in.error.c_str());
+        return;
+    }
+    openPeakMemory(state, in.png16);
+}
+
+void BM_OpenPeakMemorySixteenBitTiff(benchmark::State& state) {
+    const Inputs& in = inputs();
+    if (!in.error.empty()) {
+        state.SkipWithError(in.error.c_str());
+        return;
+    }
+    openPeakMemory(state, in.tiff16);
+}
+
 } // namespace
 
+BENCHMARK(BM_OpenPeakMemorySixteenBitPng)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OpenPeakMemorySixteenBitTiff)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OpenCameraJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenSixteenBitPng)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenSixteenBitTiff)->Unit(benchmark::kMillisecond)->UseRealTime();

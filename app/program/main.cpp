@@ -28,6 +28,7 @@ int runApplication(int& argc, char** argv, int mode) {
 } // namespace
 
 int main(int argc, char** argv) {
+    ignoreSignalsOfFailedWrites();
     const ProgramStart start = programStartOf(argc, argv);
     try {
         // The about box on its own, without the application object; it makes

@@ -2,6 +2,7 @@
 
 #include "shell/services/logger.h"
 
+#include <csignal>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -18,6 +19,11 @@ ProgramStart programStartOf(int argc, const char* const* argv) {
         start.mode = ControlFileMode;
     }
     return start;
+}
+
+void ignoreSignalsOfFailedWrites() {
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 int exitCodeOfCurrentException() noexcept {

@@ -54,6 +54,14 @@ struct ProgramSteps {
     std::function<bool()> deliverResult;
 };
 
+// Makes a write that nothing can take fail instead of ending the process:
+// standard output or error going to a pipe whose reader has gone (a pager
+// that was quit, a launcher that ended: SIGPIPE), or a file growing past the
+// size limit the shell set (SIGXFSZ). Such a write then answers EPIPE or
+// EFBIG; a line of output is lost, and a file's writer reports the failure
+// as any failed write, with the work still open. Called first thing in main.
+void ignoreSignalsOfFailedWrites();
+
 // Runs the steps and answers the exit code. An exception from any step is
 // logged and gives 11 or 12; nothing is handed back then. Host bridge: the
 // result code, 2 while undecided, 12 when Apply could not be delivered.

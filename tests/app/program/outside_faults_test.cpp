@@ -1,0 +1,220 @@
+// The real program meeting faults from outside it: a photo that another
+// program cuts short while it is read, a host's result section on a
+// filesystem without room, and output that nobody reads. None of them may
+// kill it: a photo it cannot read is refused with the window still there, a
+// start that cannot go on ends with exit code 12 and the reason in the log,
+// and a line of output that cannot be written is lost. No run leaves a
+// crash dump.
+#include "program_environment.h"
+#include "program_process.h"
+#include "support/noisy_photos.h"
+#include "support/small_filesystem.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QThread>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace {
+
+using test_support::PhotoKind;
+
+class OutsideFaultsTest : public ProgramProcessTest {
+protected:
+    void SetUp() override {
+        ProgramProcessTest::SetUp();
+        environment_ = program_.processEnvironment();
+    }
+
+    // The crash dumps the runs left in the temporary home.
+    QStringList dumps() const {
+        QStringList found;
+        QDirIterator it(home_.path(), {QStringLiteral("*.dmp")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << it.next();
+        return found;
+    }
+
+    // Waits up to a minute, while the program runs, for its log to say `text`.
+    bool waitForLog(const QString& text) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 60000 && program_.state() == QProcess::Running) {
+            if (log().contains(text)) return true;
+            program_.waitForFinished(100);
+        }
+        return log().contains(text);
+    }
+
+    // The next run of the program reads `file` through the preloaded file
+    // faults: cut in half by the first read that reaches its middle, or by
+    // a mapping of it.
+    void cutInHalfWhenRead(const QString& file) {
+        QProcessEnvironment environment = environment_;
+        environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(FILE_FAULTS_PRELOAD));
+        environment.insert(QStringLiteral("CUTOUT_FILE_FAULT_PATH"), file);
+        environment.insert(QStringLiteral("CUTOUT_FILE_FAULT"), QStringLiteral("cut"));
+        environment.insert(QStringLiteral("CUTOUT_FILE_FAULT_AT"),
+                           QString::number(QFileInfo(file).size() / 2));
+        // Under the address sanitizer, the faults stand in front of its runtime.
+        const QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           asan + QStringLiteral(":verify_asan_link_order=0"));
+        program_.setProcessEnvironment(environment);
+    }
+
+    QProcessEnvironment environment_; // without the faults
+};
+
+// A photo still being written by a camera import or a sync tool, or one on a
+// network share that drops out, as the user opens it.
+TEST_F(OutsideFaultsTest, APhotoCutShortWhileItIsReadIsRefusedAndTheProgramGoesOn) {
+    const PhotoKind kinds[] = {PhotoKind::Png8, PhotoKind::Png16, PhotoKind::Tiff16};
+    const QByteArray shown = "<job><image id='imageIn' src='%1'/><image id='imageOut' "
+                             "src='out.png'/></job>";
+    int number = 0;
+    for (PhotoKind kind : kinds) {
+        for (bool controlFile : {false, true}) {
+            SCOPED_TRACE(std::string(test_support::photoKindName(kind)) +
+                         (controlFile ? ", a control file's input" : ", on the command line"));
+            const QString name =
+                QStringLiteral("photo%1.%2").arg(++number).arg(test_support::photoKindSuffix(kind));
+            const QString photo = path(name);
+            ASSERT_TRUE(test_support::writeNoisyPhoto(photo, kind));
+            const qint64 size = QFileInfo(photo).size();
+            ASSERT_TRUE(QDir(path("data")).removeRecursively()); // each run's own log
+            cutInHalfWhenRead(photo);
+            if (controlFile) {
+                const QString job = path("job.oztx");
+                QFile file(job);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                file.write(QString::fromLatin1(shown).arg(name).toUtf8());
+                file.close();
+                EXPECT_EQ(runToEnd({QStringLiteral("--xmlgp"), job}), 12);
+                EXPECT_TRUE(
+                    log().contains(QStringLiteral("Cannot read the input image %1: ").arg(photo)))
+                    << log().toStdString();
+                EXPECT_FALSE(QFile::exists(path("out.png")));
+            } else {
+                start({photo});
+                // Refused, and told: the message waits for the user.
+                EXPECT_TRUE(waitForLog(QStringLiteral("ZtSourceImage: %1: ").arg(photo)))
+                    << log().toStdString();
+                QThread::msleep(300);
+                EXPECT_EQ(program_.state(), QProcess::Running)
+                    << "exit code " << program_.exitCode();
+                program_.kill();
+                program_.waitForFinished(10000);
+            }
+            EXPECT_EQ(QFileInfo(photo).size(), size / 2); // cut as it was read
+            EXPECT_TRUE(dumps().isEmpty()) << dumps().join(' ').toStdString();
+        }
+    }
+}
+
+// A host that makes its result section as a sparse shared-memory file on a
+// mount without room for it: the start ends at once, before the user
+// works, instead of a bus error when the section is first touched.
+TEST_F(OutsideFaultsTest, AHostsResultSectionWithoutRoomEndsTheStartWithExitCode12) {
+    constexpr int kSide = 64; // 16 KB at 8 bits, on a filesystem of one page
+    QString why;
+    const int result = test_support::fileOnSmallFilesystem(4096, &why);
+    if (result < 0)
+        GTEST_SKIP() << "no small filesystem can be mounted here: " << why.toStdString();
+    ASSERT_EQ(::ftruncate(result, kSide * kSide * 4), 0);
+    const int source = ::memfd_create("host-source", 0);
+    ASSERT_GE(source, 0);
+    const QByteArray picture(kSide * kSide * 4, char(200));
+    ASSERT_EQ(::write(source, picture.constData(), size_t(picture.size())), picture.size());
+
+    EXPECT_EQ(runToEnd({QStringLiteral("--gp"), QString::number(result, 16),
+                        QString::number(source, 16), QString::number(kSide), QString::number(kSide),
+                        QStringLiteral("8"), QStringLiteral("big"), QStringLiteral("Layer 1")}),
+              12);
+    EXPECT_TRUE(log().contains(
+        QStringLiteral("Host image not taken: The result section: No space left on device")))
+        << log().toStdString();
+    EXPECT_TRUE(dumps().isEmpty()) << dumps().join(' ').toStdString();
+    ::close(source);
+    ::close(result);
+}
+
+// Started with its output going to a pipe whose reader has gone (a pager
+// that was quit, a launcher that ended), the program opens a photo, which
+// writes a line to standard error, and works on.
+TEST_F(OutsideFaultsTest, AProgramWhoseOutputNobodyReadsGoesOn) {
+    const QString photo = path("photo.png");
+    ASSERT_TRUE(test_support::writeNoisyPhoto(photo, PhotoKind::Png8));
+    // Everything the child needs, made before it starts.
+    const QByteArray program = QByteArrayLiteral(CUTOUT_PROGRAM);
+    const QByteArray argument = QFile::encodeName(photo);
+    std::vector<QByteArray> environment;
+    for (const QString& entry : program_.processEnvironment().toStringList())
+        environment.push_back(entry.toLocal8Bit());
+    std::vector<char*> envp;
+    for (QByteArray& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    char* argv[] = {const_cast<char*>(program.constData()), const_cast<char*>(argument.constData()),
+                    nullptr};
+
+    int pipe[2];
+    ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+    ::close(pipe[0]); // the reader is gone
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // As a shell or a launcher starts it: the signal's default action.
+        ::signal(SIGPIPE, SIG_DFL);
+        ::dup2(pipe[1], STDOUT_FILENO);
+        ::dup2(pipe[1], STDERR_FILENO);
+        ::execve(argv[0], argv, envp.data());
+        ::_exit(127);
+    }
+    ::close(pipe[1]);
+
+    // Analysed once the photo is open, which is after its line was written.
+    int status = 0;
+    bool ended = false;
+    QElapsedTimer clock;
+    clock.start();
+    while (!ended && clock.elapsed() < 60000 &&
+           !log().contains(QStringLiteral("Finding Edges in Image... - hasFinished"))) {
+        ended = ::waitpid(child, &status, WNOHANG) == child;
+        QThread::msleep(50);
+    }
+    if (!ended) ended = ::waitpid(child, &status, WNOHANG) == child;
+    EXPECT_FALSE(ended) << (WIFSIGNALED(status) ? "killed by signal " : "exit code ")
+                        << (WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status));
+    EXPECT_TRUE(log().contains(QStringLiteral("Finding Edges in Image... - hasFinished")))
+        << log().toStdString();
+    // A file grown past the shell's size limit fails its write (EFBIG, "File
+    // too large") as on a full disk, and does not end the program either.
+    quint64 ignored = 0;
+    QFile processStatus(QStringLiteral("/proc/%1/status").arg(child));
+    if (!ended && processStatus.open(QIODevice::ReadOnly | QIODevice::Text))
+        for (QByteArray line = processStatus.readLine(); !line.isEmpty();
+             line = processStatus.readLine())
+            if (line.startsWith("SigIgn:"))
+                ignored = line.mid(7).trimmed().toULongLong(nullptr, 16);
+    EXPECT_TRUE(ignored & (quint64(1) << (SIGXFSZ - 1))) << std::hex << ignored;
+    if (!ended) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+    }
+    EXPECT_TRUE(dumps().isEmpty()) << dumps().join(' ').toStdString();
+}
+
+} // namespace

@@ -46,36 +46,41 @@ bool writeFile(const char* path, const char* text) {
     ::_exit(1);
 }
 
+// One message of a few bytes with room for a descriptor beside them
+// (SCM_RIGHTS). It points into itself: it stays where it was made.
+struct DescriptorMessage {
+    DescriptorMessage(void* bytes, std::size_t size) : data{bytes, size} {
+        message.msg_iov = &data;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+    }
+    DescriptorMessage(const DescriptorMessage&) = delete;
+    DescriptorMessage& operator=(const DescriptorMessage&) = delete;
+
+    iovec data;
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+};
+
 // Sends `fd` over `channel` as the only message.
 bool sendDescriptor(int channel, int fd) {
     char byte = 'F';
-    iovec data{&byte, 1};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    msghdr message{};
-    message.msg_iov = &data;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    cmsghdr* header = CMSG_FIRSTHDR(&message);
+    DescriptorMessage sent(&byte, 1);
+    cmsghdr* header = CMSG_FIRSTHDR(&sent.message);
     header->cmsg_level = SOL_SOCKET;
     header->cmsg_type = SCM_RIGHTS;
     header->cmsg_len = CMSG_LEN(sizeof(int));
     std::memcpy(CMSG_DATA(header), &fd, sizeof(int));
-    return ::sendmsg(channel, &message, 0) == 1;
+    return ::sendmsg(channel, &sent.message, 0) == 1;
 }
 
 // The descriptor sent over `channel`, or -1 with `why` set to what the helper wrote.
 int receiveDescriptor(int channel, QString* why) {
     char text[200] = {};
-    iovec data{text, sizeof text - 1};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    msghdr message{};
-    message.msg_iov = &data;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    const ssize_t got = ::recvmsg(channel, &message, MSG_CMSG_CLOEXEC);
-    cmsghdr* header = got > 0 ? CMSG_FIRSTHDR(&message) : nullptr;
+    DescriptorMessage received(text, sizeof text - 1);
+    const ssize_t got = ::recvmsg(channel, &received.message, MSG_CMSG_CLOEXEC);
+    cmsghdr* header = got > 0 ? CMSG_FIRSTHDR(&received.message) : nullptr;
     if (header && header->cmsg_type == SCM_RIGHTS) {
         int fd = -1;
         std::memcpy(&fd, CMSG_DATA(header), sizeof(int));

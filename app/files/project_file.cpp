@@ -133,7 +133,13 @@ ReadResult read(QIODevice& device) {
     const qint64 start = device.pos();
     const bool readThrough = file && file->handle() >= 0 && start >= 0;
     if (readThrough) {
-        if (!bytes.read(file->handle(), quint64(start), &result.problem)) return result;
+        try {
+            if (!bytes.read(file->handle(), quint64(start), &result.problem)) return result;
+        } catch (const std::exception& error) {
+            // No memory for the bytes: refused as the stream refuses what it cannot hold.
+            result.problem = QString::fromLocal8Bit(error.what());
+            return result;
+        }
         data = bytes.data();
         size = qint64(bytes.size());
     } else {

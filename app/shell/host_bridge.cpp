@@ -132,12 +132,13 @@ HostLoad HostBridge::load(QString* error) {
         return refuse(error, QStringLiteral("a picture of %1 x %2 pixels is beyond the limit")
                                  .arg(r.width)
                                  .arg(r.height));
+    // Before any work: sections that cannot serve the image, a result
+    // section that cannot take the result among them, are found now, not
+    // when the user applies.
     if (!host_section::holds(r.sourceFd, bytes, "source", error) ||
-        !host_section::holds(r.resultFd, bytes, "result", error))
-        return HostLoad::Refused;
-    // Before any work: a result section that cannot take the result is
-    // found now, not when the user applies.
-    if (!host_section::reserve(r.resultFd, bytes, "result", error)) return HostLoad::Failed;
+        !host_section::holds(r.resultFd, bytes, "result", error) ||
+        !host_section::reserve(r.resultFd, bytes, "result", error))
+        return HostLoad::Failed;
 
     // Each section is read straight into its buffer and converted there.
     const std::size_t pixels = std::size_t(r.width) * std::size_t(r.height);

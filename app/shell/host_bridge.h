@@ -47,12 +47,12 @@ std::uint64_t hostImageBytes(int width, int height, int bits);
 enum class HostLoad {
     // Both sections were read into the buffers.
     Taken,
-    // The request does not fit its sections (no valid size or depth, beyond
-    // the pixel limit, a section that is not open or holds too few bytes):
-    // no image, and the window opens without one.
+    // The request names no image the program takes (no valid size or
+    // depth, beyond the pixel limit): the window opens without one.
     Refused,
-    // A section could not be read, or the result section cannot take the
-    // result (no room behind it, or it may not be written): the start ends.
+    // The sections cannot serve the image: one is not open, holds too few
+    // bytes or could not be read, or the result section cannot take the
+    // result (no room behind it, or it may not be written). The start ends.
     Failed,
 };
 

@@ -36,8 +36,8 @@ void ZtAppStandAlone::loadHostImages() {
         logStream() << "Host image not taken: " << error << endLogLine;
         return;
     case HostLoad::Failed:
-        // Sections that cannot be read, or a result that could never be
-        // handed back: the start ends before the user works in vain.
+        // Sections that cannot serve the image, or a result that could
+        // never be handed back: the start ends before the user works in vain.
         throw std::runtime_error("Host image not taken: " + error.toStdString());
     }
     const QString name = bridge_->request().name;

@@ -191,6 +191,8 @@ TEST(HostBridge, SixteenBitSamplesAreReadAndWrittenInTheHostsByteOrder) {
     }
 }
 
+// A request that names no image is refused (the window opens without one);
+// sections that cannot hold the image it names fail the start.
 TEST(HostBridge, RequestsThatDoNotFitTheirSectionsBuildNothingAndWriteNothing) {
     const QByteArray twoPixels(8, char(7));
     struct Case {
@@ -200,15 +202,16 @@ TEST(HostBridge, RequestsThatDoNotFitTheirSectionsBuildNothingAndWriteNothing) {
         int bits;
         int sectionBytes;
         bool badDescriptor;
+        HostLoad outcome;
     };
     const Case cases[] = {
-        {"width 0", 0, 2, 8, 8, false},
-        {"negative height", 2, -1, 8, 8, false},
-        {"12 bits", 2, 1, 12, 16, false},
-        {"one byte short", 2, 1, 8, 7, false},
-        {"16 bits need twice the bytes", 2, 1, 16, 8, false},
-        {"overflow", INT_MAX, INT_MAX, 16, 8, false},
-        {"bad descriptor", 2, 1, 8, 8, true},
+        {"width 0", 0, 2, 8, 8, false, HostLoad::Refused},
+        {"negative height", 2, -1, 8, 8, false, HostLoad::Refused},
+        {"12 bits", 2, 1, 12, 16, false, HostLoad::Refused},
+        {"one byte short", 2, 1, 8, 7, false, HostLoad::Failed},
+        {"16 bits need twice the bytes", 2, 1, 16, 8, false, HostLoad::Failed},
+        {"overflow", INT_MAX, INT_MAX, 16, 8, false, HostLoad::Refused},
+        {"bad descriptor", 2, 1, 8, 8, true, HostLoad::Failed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -219,7 +222,7 @@ TEST(HostBridge, RequestsThatDoNotFitTheirSectionsBuildNothingAndWriteNothing) {
         if (c.badDescriptor) request.sourceFd = 0x7ffe;
         HostBridge bridge(request);
         QString error;
-        EXPECT_EQ(bridge.load(&error), HostLoad::Refused);
+        EXPECT_EQ(bridge.load(&error), c.outcome);
         EXPECT_FALSE(error.isEmpty());
         EXPECT_FALSE(bridge.isLoaded());
         EXPECT_TRUE(bridge.sourceView8().isEmpty());

@@ -19,11 +19,13 @@
 #include <QThread>
 
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -126,29 +128,63 @@ TEST_F(OutsideFaultsTest, APhotoCutShortWhileItIsReadIsRefusedAndTheProgramGoesO
 
 // A host that makes its result section as a sparse shared-memory file on a
 // mount without room for it: the start ends at once, before the user
-// works, instead of a bus error when the section is first touched.
-TEST_F(OutsideFaultsTest, AHostsResultSectionWithoutRoomEndsTheStartWithExitCode12) {
-    constexpr int kSide = 64; // 16 KB at 8 bits, on a filesystem of one page
-    QString why;
-    const int result = test_support::fileOnSmallFilesystem(4096, &why);
-    if (result < 0)
-        GTEST_SKIP() << "no small filesystem can be mounted here: " << why.toStdString();
-    ASSERT_EQ(::ftruncate(result, kSide * kSide * 4), 0);
-    const int source = ::memfd_create("host-source", 0);
-    ASSERT_GE(source, 0);
+// works, instead of a bus error when the section is first touched. So does
+// one whose section is too small for the image it names.
+TEST_F(OutsideFaultsTest, AHostsSectionsThatCannotServeTheImageEndTheStartWithExitCode12) {
+    constexpr int kSide = 64; // 16 KB at 8 bits
     const QByteArray picture(kSide * kSide * 4, char(200));
-    ASSERT_EQ(::write(source, picture.constData(), size_t(picture.size())), picture.size());
+    struct Case {
+        const char* name;
+        std::function<int(QString* why)> resultSection;
+        QString logged;
+    };
+    const Case cases[] = {
+        {"no room behind the result section",
+         [&](QString* why) {
+             // A filesystem of one page.
+             const int fd = test_support::fileOnSmallFilesystem(4096, why);
+             if (fd >= 0 && ::ftruncate(fd, picture.size()) != 0) {
+                 ::close(fd);
+                 return -1;
+             }
+             return fd;
+         },
+         QStringLiteral("Host image not taken: The result section: No space left on device")},
+        {"a result section one pixel short",
+         [&](QString*) {
+             const int fd = ::memfd_create("host-result", 0);
+             if (fd >= 0 && ::ftruncate(fd, picture.size() - 4) != 0) {
+                 ::close(fd);
+                 return -1;
+             }
+             return fd;
+         },
+         QStringLiteral("Host image not taken: The result section holds 16380 bytes, the image "
+                        "needs 16384")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString why;
+        const int result = c.resultSection(&why);
+        if (result < 0) {
+            std::printf("skipped: %s: %s\n", c.name, qPrintable(why));
+            continue;
+        }
+        const int source = ::memfd_create("host-source", 0);
+        ASSERT_GE(source, 0);
+        ASSERT_EQ(::write(source, picture.constData(), size_t(picture.size())), picture.size());
+        ASSERT_TRUE(QDir(path("data")).removeRecursively()); // each run's own log
 
-    EXPECT_EQ(runToEnd({QStringLiteral("--gp"), QString::number(result, 16),
-                        QString::number(source, 16), QString::number(kSide), QString::number(kSide),
-                        QStringLiteral("8"), QStringLiteral("big"), QStringLiteral("Layer 1")}),
-              12);
-    EXPECT_TRUE(log().contains(
-        QStringLiteral("Host image not taken: The result section: No space left on device")))
-        << log().toStdString();
-    EXPECT_TRUE(dumps().isEmpty()) << dumps().join(' ').toStdString();
-    ::close(source);
-    ::close(result);
+        EXPECT_EQ(
+            runToEnd({QStringLiteral("--gp"), QString::number(result, 16),
+                      QString::number(source, 16), QString::number(kSide), QString::number(kSide),
+                      QStringLiteral("8"), QStringLiteral("big"), QStringLiteral("Layer 1")}),
+            12);
+        EXPECT_TRUE(log().contains(c.logged)) << log().toStdString();
+        EXPECT_TRUE(dumps().isEmpty()) << dumps().join(' ').toStdString();
+        ::close(source);
+        ::close(result);
+    }
 }
 
 // Started with its output going to a pipe whose reader has gone (a pager

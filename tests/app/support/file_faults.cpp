@@ -28,27 +28,35 @@ std::atomic<bool> hasStruck{false};
 std::mutex lock;
 Armed armed;
 
-template <typename Function> Function next(const char* name) {
-    return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
+// The C library's own entry behind ours, looked up at the first call. No
+// function-local static: the sanitizers' start-up maps memory through here
+// before their own guard functions may be called.
+template <typename Function> Function next(std::atomic<void*>& found, const char* name) {
+    void* function = found.load(std::memory_order_relaxed);
+    if (!function) {
+        function = ::dlsym(RTLD_NEXT, name);
+        found.store(function, std::memory_order_relaxed);
+    }
+    return reinterpret_cast<Function>(function);
 }
 
 using ReadFunction = ssize_t (*)(int, void*, size_t);
 using PreadFunction = ssize_t (*)(int, void*, size_t, off_t);
 using MmapFunction = void* (*)(void*, size_t, int, int, int, off_t);
 
+std::atomic<void*> foundRead{nullptr}, foundPread{nullptr}, foundPread64{nullptr},
+    foundMmap{nullptr}, foundMmap64{nullptr};
+
 ReadFunction realRead() {
-    static const ReadFunction function = next<ReadFunction>("read");
-    return function;
+    return next<ReadFunction>(foundRead, "read");
 }
 PreadFunction realPread(const char* name) {
-    static const PreadFunction pread = next<PreadFunction>("pread");
-    static const PreadFunction pread64 = next<PreadFunction>("pread64");
-    return std::strcmp(name, "pread") == 0 ? pread : pread64;
+    return std::strcmp(name, "pread") == 0 ? next<PreadFunction>(foundPread, "pread")
+                                           : next<PreadFunction>(foundPread64, "pread64");
 }
 MmapFunction realMmap(const char* name) {
-    static const MmapFunction mmap = next<MmapFunction>("mmap");
-    static const MmapFunction mmap64 = next<MmapFunction>("mmap64");
-    return std::strcmp(name, "mmap") == 0 ? mmap : mmap64;
+    return std::strcmp(name, "mmap") == 0 ? next<MmapFunction>(foundMmap, "mmap")
+                                          : next<MmapFunction>(foundMmap64, "mmap64");
 }
 
 bool isTheArmedFile(int descriptor) {

@@ -121,45 +121,46 @@ const Inputs& inputs() {
     return made;
 }
 
-void openAndShow(benchmark::State& state, const QString& path, int wantedFormat) {
-    for (auto _ : state) {
-        ZtSourceImage image(path);
-        if (!image.isValid() || image.format() != wantedFormat) {
-            state.SkipWithError("the file did not load as expected");
-            break;
-        }
-        image.updateWorkingImage(kFactor);
-        benchmark::DoNotOptimize(image.workspaceImage().constBits());
+// The inputs; null, the benchmark skipped, when they could not be made.
+const Inputs* readyInputs(benchmark::State& state) {
+    const Inputs& in = inputs();
+    if (in.error.empty()) return &in;
+    state.SkipWithError(in.error.c_str());
+    return nullptr;
+}
+
+// Opens `path` up to its workspace copy, as the user sees it. False, the
+// benchmark skipped, when it does not load at `wantedFormat`.
+bool openOnce(benchmark::State& state, const QString& path, int wantedFormat) {
+    ZtSourceImage image(path);
+    if (!image.isValid() || image.format() != wantedFormat) {
+        state.SkipWithError("the file did not load as expected");
+        return false;
     }
+    image.updateWorkingImage(kFactor);
+    benchmark::DoNotOptimize(image.workspaceImage().constBits());
+    return true;
+}
+
+void openAndShow(benchmark::State& state, const QString& path, int wantedFormat) {
+    for (auto _ : state)
+        if (!openOnce(state, path, wantedFormat)) break;
     state.counters["MP_per_s"] = benchmark::Counter(double(kWidth) * kHeight / 1e6,
                                                     benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_OpenCameraJpeg(benchmark::State& state) {
-    const Inputs& in = inputs();
-    if (!in.error.empty()) {
-        state.SkipWithError(in.error.c_str());
-        return;
-    }
-    openAndShow(state, in.jpeg, ZtSourceImage::Format8);
+    if (const Inputs* in = readyInputs(state)) openAndShow(state, in->jpeg, ZtSourceImage::Format8);
 }
 
 void BM_OpenSixteenBitPng(benchmark::State& state) {
-    const Inputs& in = inputs();
-    if (!in.error.empty()) {
-        state.SkipWithError(in.error.c_str());
-        return;
-    }
-    openAndShow(state, in.png16, ZtSourceImage::Format16);
+    if (const Inputs* in = readyInputs(state))
+        openAndShow(state, in->png16, ZtSourceImage::Format16);
 }
 
 void BM_OpenSixteenBitTiff(benchmark::State& state) {
-    const Inputs& in = inputs();
-    if (!in.error.empty()) {
-        state.SkipWithError(in.error.c_str());
-        return;
-    }
-    openAndShow(state, in.tiff16, ZtSourceImage::Format16);
+    if (const Inputs* in = readyInputs(state))
+        openAndShow(state, in->tiff16, ZtSourceImage::Format16);
 }
 
 // A figure of this process's /proc/self/status ("VmRSS:", "VmHWM:") in MB;
@@ -187,15 +188,7 @@ void openPeakMemory(benchmark::State& state, const QString& path) {
             state.SkipWithError("no resident memory figures on this system");
             return;
         }
-        {
-            ZtSourceImage image(path);
-            if (!image.isValid() || image.format() != ZtSourceImage::Format16) {
-                state.SkipWithError("the file did not load as expected");
-                return;
-            }
-            image.updateWorkingImage(kFactor);
-            benchmark::DoNotOptimize(image.workspaceImage().constBits());
-        }
+        if (!openOnce(state, path, ZtSourceImage::Format16)) return;
         const double high = statusMb("VmHWM:");
         peak = std::max(peak, high);
         rise = std::max(rise, high - before);
@@ -206,21 +199,11 @@ void openPeakMemory(benchmark::State& state, const QString& path) {
 }
 
 void BM_OpenPeakMemorySixteenBitPng(benchmark::State& state) {
-    const Inputs& in = inputs();
-    if (!in.error.empty()) {
-        state.SkipWithError(in.error.c_str());
-        return;
-    }
-    openPeakMemory(state, in.png16);
+    if (const Inputs* in = readyInputs(state)) openPeakMemory(state, in->png16);
 }
 
 void BM_OpenPeakMemorySixteenBitTiff(benchmark::State& state) {
-    const Inputs& in = inputs();
-    if (!in.error.empty()) {
-        state.SkipWithError(in.error.c_str());
-        return;
-    }
-    openPeakMemory(state, in.tiff16);
+    if (const Inputs* in = readyInputs(state)) openPeakMemory(state, in->tiff16);
 }
 
 } // namespace

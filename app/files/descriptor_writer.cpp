@@ -12,14 +12,14 @@ namespace {
 // Enough to make the many small writes of a data stream few system calls.
 constexpr int kBufferBytes = 1 << 16;
 
-} // namespace
-
-namespace descriptor_writer {
-
-bool writeAll(int descriptor, const char* data, std::size_t size, int* error) {
+// Writes all `size` bytes at `data` through `writeSome(data, size, written)`,
+// one system call that writes some of what is left after `written` bytes,
+// going on after partial writes and interruptions.
+template <typename WriteSome>
+bool writeLoop(const char* data, std::size_t size, int* error, WriteSome writeSome) {
     std::size_t written = 0;
     while (written < size) {
-        const ssize_t done = ::write(descriptor, data + written, size - written);
+        const ssize_t done = writeSome(data + written, size - written, written);
         if (done < 0 && errno == EINTR) continue;
         if (done <= 0) {
             *error = done < 0 ? errno : EIO;
@@ -30,23 +30,27 @@ bool writeAll(int descriptor, const char* data, std::size_t size, int* error) {
     return true;
 }
 
+} // namespace
+
+namespace descriptor_writer {
+
+bool writeAll(int descriptor, const char* data, std::size_t size, int* error) {
+    return writeLoop(data, size, error,
+                     [descriptor](const char* from, std::size_t left, std::size_t) {
+                         return ::write(descriptor, from, left);
+                     });
+}
+
 bool writeAllAt(int descriptor, quint64 offset, const char* data, std::size_t size, int* error) {
-    std::size_t written = 0;
-    while (written < size) {
-        if (offset + written > quint64(std::numeric_limits<off_t>::max())) {
-            *error = EOVERFLOW;
-            return false;
-        }
-        const ssize_t done =
-            ::pwrite(descriptor, data + written, size - written, off_t(offset + written));
-        if (done < 0 && errno == EINTR) continue;
-        if (done <= 0) {
-            *error = done < 0 ? errno : EIO;
-            return false;
-        }
-        written += std::size_t(done);
+    if (size > 0 && (offset > quint64(std::numeric_limits<off_t>::max()) ||
+                     size - 1 > quint64(std::numeric_limits<off_t>::max()) - offset)) {
+        *error = EOVERFLOW;
+        return false;
     }
-    return true;
+    return writeLoop(data, size, error,
+                     [descriptor, offset](const char* from, std::size_t left, std::size_t written) {
+                         return ::pwrite(descriptor, from, left, off_t(offset + written));
+                     });
 }
 
 bool writeFile(const QString& fileName, const std::function<bool(QIODevice&, QString*)>& write,

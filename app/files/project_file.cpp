@@ -131,7 +131,7 @@ ReadResult read(QIODevice& device) {
     qint64 size = 0;
     auto* file = qobject_cast<QFileDevice*>(&device);
     const qint64 start = device.pos();
-    const bool readThrough = file && file->handle() >= 0 && start >= 0;
+    const bool readThrough = file && file->handle() >= 0;
     if (readThrough) {
         try {
             if (!bytes.read(file->handle(), quint64(start), &result.problem)) return result;

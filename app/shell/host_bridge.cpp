@@ -114,12 +114,7 @@ std::uint64_t hostImageBytes(int width, int height, int bits) {
 HostBridge::HostBridge(const HostRequest& request) : request_(request) {}
 
 HostLoad HostBridge::load(QString* error) {
-    loaded_ = false;
-    source8_.clear();
-    result8_.clear();
-    source16_.clear();
-    result16_.clear();
-
+    clearBuffers();
     const HostRequest& r = request_;
     const std::uint64_t bytes = hostImageBytes(r.width, r.height, r.bits);
     if (bytes == 0)
@@ -141,36 +136,42 @@ HostLoad HostBridge::load(QString* error) {
         return HostLoad::Failed;
 
     // Each section is read straight into its buffer and converted there.
-    const std::size_t pixels = std::size_t(r.width) * std::size_t(r.height);
-    bool read = false;
+    void* source = nullptr;
+    void* result = nullptr;
     if (r.bits == 8) {
         source8_.allocate(r.width, r.height);
         result8_.allocate(r.width, r.height);
-        read = host_section::read(r.sourceFd, source8_.data(), bytes, "source", error) &&
-               host_section::read(r.resultFd, result8_.data(), bytes, "result", error);
-        if (read) {
-            exchangeRedBlue8(source8_.data(), pixels);
-            exchangeRedBlue8(result8_.data(), pixels);
-        }
+        source = source8_.data();
+        result = result8_.data();
     } else {
         source16_.allocate(r.width, r.height);
         result16_.allocate(r.width, r.height);
-        read = host_section::read(r.sourceFd, source16_.data(), bytes, "source", error) &&
-               host_section::read(r.resultFd, result16_.data(), bytes, "result", error);
-        if (read) {
-            toOurs16(r.littleEndian, source16_.data(), pixels);
-            toOurs16(r.littleEndian, result16_.data(), pixels);
-        }
+        source = source16_.data();
+        result = result16_.data();
     }
-    if (!read) {
-        source8_.clear();
-        result8_.clear();
-        source16_.clear();
-        result16_.clear();
+    if (!host_section::read(r.sourceFd, source, bytes, "source", error) ||
+        !host_section::read(r.resultFd, result, bytes, "result", error)) {
+        clearBuffers();
         return HostLoad::Failed;
+    }
+    const std::size_t pixels = std::size_t(r.width) * std::size_t(r.height);
+    if (r.bits == 8) {
+        exchangeRedBlue8(source8_.data(), pixels);
+        exchangeRedBlue8(result8_.data(), pixels);
+    } else {
+        toOurs16(r.littleEndian, source16_.data(), pixels);
+        toOurs16(r.littleEndian, result16_.data(), pixels);
     }
     loaded_ = true;
     return HostLoad::Taken;
+}
+
+void HostBridge::clearBuffers() {
+    loaded_ = false;
+    source8_.clear();
+    result8_.clear();
+    source16_.clear();
+    result16_.clear();
 }
 
 bool HostBridge::writeBack(QString* error) const {

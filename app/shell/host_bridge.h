@@ -84,6 +84,9 @@ public:
     bool writeBack(QString* error = nullptr) const;
 
 private:
+    // No buffers, nothing loaded.
+    void clearBuffers();
+
     HostRequest request_;
     bool loaded_ = false;
     PixelStore8 source8_;

@@ -47,18 +47,6 @@ using MmapFunction = void* (*)(void*, size_t, int, int, int, off_t);
 std::atomic<void*> foundRead{nullptr}, foundPread{nullptr}, foundPread64{nullptr},
     foundMmap{nullptr}, foundMmap64{nullptr};
 
-ReadFunction realRead() {
-    return next<ReadFunction>(foundRead, "read");
-}
-PreadFunction realPread(const char* name) {
-    return std::strcmp(name, "pread") == 0 ? next<PreadFunction>(foundPread, "pread")
-                                           : next<PreadFunction>(foundPread64, "pread64");
-}
-MmapFunction realMmap(const char* name) {
-    return std::strcmp(name, "mmap") == 0 ? next<MmapFunction>(foundMmap, "mmap")
-                                          : next<MmapFunction>(foundMmap64, "mmap64");
-}
-
 bool isTheArmedFile(int descriptor) {
     struct stat status;
     return ::fstat(descriptor, &status) == 0 && status.st_dev == armed.device &&
@@ -150,7 +138,7 @@ using file_faults::faulted;
 extern "C" {
 
 ssize_t read(int descriptor, void* buffer, size_t size) {
-    const auto real = file_faults::realRead();
+    const auto real = file_faults::next<file_faults::ReadFunction>(file_faults::foundRead, "read");
     if (!file_faults::isArmed.load(std::memory_order_acquire))
         return real(descriptor, buffer, size);
     const off_t offset = ::lseek(descriptor, 0, SEEK_CUR);
@@ -160,24 +148,24 @@ ssize_t read(int descriptor, void* buffer, size_t size) {
 }
 
 ssize_t pread(int descriptor, void* buffer, size_t size, off_t offset) {
-    const auto real = file_faults::realPread("pread");
+    const auto real =
+        file_faults::next<file_faults::PreadFunction>(file_faults::foundPread, "pread");
     return faulted(descriptor, offset, size,
                    [&](size_t allowed) { return real(descriptor, buffer, allowed, offset); });
 }
 
 ssize_t pread64(int descriptor, void* buffer, size_t size, off64_t offset) {
-    const auto real = file_faults::realPread("pread64");
+    const auto real =
+        file_faults::next<file_faults::PreadFunction>(file_faults::foundPread64, "pread64");
     return faulted(descriptor, offset, size,
                    [&](size_t allowed) { return real(descriptor, buffer, allowed, offset); });
 }
 
 namespace {
 
-// A mapping of the armed file is made, then the file is cut under it.
-void* mapped(const char* name, void* address, size_t size, int protection, int flags,
-             int descriptor, off_t offset) {
-    void* result =
-        file_faults::realMmap(name)(address, size, protection, flags, descriptor, offset);
+// A mapping the C library's `mmap` (or `mmap64`) made: of the armed file,
+// the file is cut under it.
+void* cutUnder(void* result, int descriptor) {
     if (result == MAP_FAILED || descriptor < 0 ||
         !file_faults::isArmed.load(std::memory_order_acquire))
         return result;
@@ -191,12 +179,15 @@ void* mapped(const char* name, void* address, size_t size, int protection, int f
 } // namespace
 
 void* mmap(void* address, size_t size, int protection, int flags, int descriptor, off_t offset) {
-    return mapped("mmap", address, size, protection, flags, descriptor, offset);
+    const auto real = file_faults::next<file_faults::MmapFunction>(file_faults::foundMmap, "mmap");
+    return cutUnder(real(address, size, protection, flags, descriptor, offset), descriptor);
 }
 
 void* mmap64(void* address, size_t size, int protection, int flags, int descriptor,
              off64_t offset) {
-    return mapped("mmap64", address, size, protection, flags, descriptor, offset);
+    const auto real =
+        file_faults::next<file_faults::MmapFunction>(file_faults::foundMmap64, "mmap64");
+    return cutUnder(real(address, size, protection, flags, descriptor, offset), descriptor);
 }
 
 } // extern "C"

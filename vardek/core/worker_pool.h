@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -32,6 +33,17 @@ inline const char* const workerFailureMessage = "Unhandled exception in worker t
 inline unsigned logicalProcessorCount() {
     const unsigned count = boost::thread::hardware_concurrency();
     return count == 0 ? 1 : count;
+}
+
+// Starts `part` on a thread of its own in `group`. False, with nothing
+// started, where the system gives no more threads.
+inline bool startThread(boost::thread_group& group, std::function<void()> part) {
+    try {
+        group.create_thread(std::move(part));
+        return true;
+    } catch (const boost::thread_resource_error&) {
+        return false;
+    }
 }
 
 class WorkerPool {
@@ -54,7 +66,9 @@ public:
     // The calling thread takes the first job of each worker before creating
     // it; should that or the thread creation throw, the pool raises its flag
     // (cancel for VkExCancel, failure otherwise), joins the workers already
-    // started and rethrows the exception.
+    // started and rethrows the exception. A thread the system will not start
+    // (boost::thread_resource_error) is no failure: the calling thread then
+    // runs that job and takes further ones as a worker would.
     template <typename Take, typename Work> void run(Take take, Work work);
 
     // Jobs start, start - 1, ..., 0, each exactly once.
@@ -129,17 +143,26 @@ template <typename Take, typename Work> void WorkerPool::run(Take take, Work wor
 
     boost::thread_group group;
     std::exception_ptr ownError;
+    // The first job of a worker the system would not start.
+    std::optional<Job> leftOver;
     try {
         for (unsigned i = 0; i < threads_; ++i) {
             std::optional<Job> first = next(take);
             if (!first) break; // every later request would be answered with none
             VARDEK_FAULT_POINT("worker pool thread");
-            group.create_thread([worker, job = std::move(*first)]() mutable { worker(job); });
+            if (!startThread(group, [worker, job = *first]() mutable { worker(job); })) {
+                leftOver = std::move(first);
+                break;
+            }
         }
     } catch (...) {
         ownError = std::current_exception();
         raiseFor(ownError);
     }
+    // No more threads to be had (the system's task limit, or no address
+    // space for another stack): the calling thread works beside those
+    // already started, and the stage completes, only more slowly.
+    if (leftOver) worker(std::move(*leftOver));
     group.join_all();
 
     if (ownError) std::rethrow_exception(ownError);

@@ -8,6 +8,7 @@
 #include "core/fault_injection.h"
 #include "support/photo.h"
 #include "support/progress_recorder.h"
+#include "support/thread_faults.h"
 
 #include <gtest/gtest.h>
 
@@ -406,6 +407,28 @@ TEST(AnalyseImage, GivesTheSameResultsWithOneAndEightWorkers) {
             ASSERT_EQ(pa.pointCount, pb.pointCount) << i;
             EXPECT_EQ(std::memcmp(pa.points, pb.points, sizeof(float) * 2 * pa.pointCount), 0) << i;
         }
+    }
+}
+
+// On a system that starts some of the engine's threads or none (its task
+// limit reached, no address space for another stack), an analysis still
+// completes, on the calling thread where need be, with the same bytes; and
+// the engine works on once threads are to be had again.
+TEST(AnalyseImage, ThreadsTheSystemWillNotStartLeaveTheSameResults) {
+    ASSERT_GT(photo().width, 0) << "tests/data/chelsea.png is missing";
+    constexpr uint64_t kDigest = 0xa1e1e02268844692ull; // as with one worker or eight
+    for (int started : {0, 2}) {
+        SCOPED_TRACE(testing::Message() << started << " threads started");
+        Opened o(photo(), 8);
+        {
+            thread_faults::ScopedRefusal refusal(started);
+            ASSERT_EQ(o.analyse(), VkOk);
+            EXPECT_GT(thread_faults::refusals(), 0);
+            EXPECT_EQ(analysisDigest(o.c()), kDigest) << std::hex << analysisDigest(o.c());
+            EXPECT_EQ(o.stroke(100, 100, 5, VkScopeGlobal, 0.5f), VkOk);
+        }
+        o.nudge("imageTol");
+        EXPECT_EQ(o.analyse(), VkOk);
     }
 }
 

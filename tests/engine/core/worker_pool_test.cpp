@@ -3,9 +3,11 @@
 #include "core/worker_pool.h"
 
 #include "core/fault_injection.h"
+#include "support/thread_faults.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -184,6 +186,39 @@ TEST(WorkerPool, AThreadThatCannotBeCreatedLeavesNoWorkerRunning) {
     EXPECT_TRUE(pool.failed());
     EXPECT_EQ(counts.started.load(), 2);
     EXPECT_EQ(counts.finished.load(), 2);
+}
+
+// A system at its task limit, or without address space for another stack,
+// starts some of the workers or none: the stage still runs every job
+// exactly once, on the threads it could have and the calling thread.
+TEST(WorkerPool, ThreadsTheSystemWillNotStartLeaveTheirJobsToTheCallingThread) {
+    for (int started : {0, 1, 3}) {
+        SCOPED_TRACE(testing::Message() << started << " threads started");
+        WorkerPool pool(4);
+        std::vector<std::atomic<int>> runs(60);
+        std::mutex lock;
+        std::vector<std::thread::id> workers;
+        {
+            thread_faults::ScopedRefusal refusal(started);
+            pool.runCountdown(59, [&](int job) {
+                // The workers that did start leave jobs over for the caller.
+                while (thread_faults::refusals() == 0)
+                    std::this_thread::yield();
+                ++runs[static_cast<size_t>(job)];
+                std::lock_guard<std::mutex> guard(lock);
+                if (std::find(workers.begin(), workers.end(), std::this_thread::get_id()) ==
+                    workers.end())
+                    workers.push_back(std::this_thread::get_id());
+            });
+            EXPECT_EQ(thread_faults::refusals(), 1); // the pool asked once more, and went on
+        }
+        EXPECT_FALSE(pool.stopping());
+        for (size_t j = 0; j < runs.size(); ++j)
+            EXPECT_EQ(runs[j].load(), 1) << j;
+        EXPECT_LE(workers.size(), size_t(started) + 1);
+        EXPECT_NE(std::find(workers.begin(), workers.end(), std::this_thread::get_id()),
+                  workers.end());
+    }
 }
 
 TEST(WorkerPool, HandOutReportsFromWorkersAndTheirCancelBecomesTheFlag) {

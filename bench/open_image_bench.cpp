@@ -1,12 +1,12 @@
 // Opening a photograph as the user does, up to the picture on the screen: a
 // 24-megapixel camera JPEG stored sideways (Exif orientation 6) decoded,
-// turned upright and reduced to its workspace copy; and a 16-bit RGB PNG of
-// the same size read at 16 bits, shown at 8 and reduced. 24 megapixels give
-// the document the resolution factor 8.
+// turned upright and reduced to its workspace copy; an 8-bit RGB PNG of the
+// same size; and a 16-bit RGB PNG read at 16 bits, shown at 8 and reduced.
+// 24 megapixels give the document the resolution factor 8.
 //
-// The memory an open takes at its peak, for the 16-bit PNG and a 16-bit TIFF
-// of the same pixels: the file's bytes are read into memory of the
-// program's own (never mapped), and must add little to the peak. Counters:
+// The memory an open takes at its peak, for both PNGs and a 16-bit TIFF of
+// the same pixels: files are read, never mapped, and reading them must add
+// little to the peak. Counters:
 // peak_MB, the process's resident memory at the open's peak (what the
 // system sees); rise_MB, that peak less what was resident before; file_MB,
 // the file's size. Linux only (/proc/self/status), and one iteration each.
@@ -56,6 +56,7 @@ QByteArray orientationSix() {
 
 struct Inputs {
     QString jpeg;
+    QString png8;
     QString png16;
     QString tiff16;
     std::string error;
@@ -84,6 +85,26 @@ Inputs makeInputs(const Environment& environment) {
         return inputs;
     }
     jpegFile.close();
+
+    // 8 bits with a camera's noise, which PNG compresses about as well as a
+    // real photograph's.
+    QImage noisy = picture;
+    quint32 grain = 54321;
+    for (int y = 0; y < kHeight; ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(noisy.scanLine(y));
+        for (int x = 0; x < kWidth; ++x) {
+            auto sample = [&grain](int v) {
+                grain = grain * 1664525u + 1013904223u;
+                return qBound(0, v + int(grain >> 28) - 8, 255);
+            };
+            line[x] = qRgb(sample(qRed(line[x])), sample(qGreen(line[x])), sample(qBlue(line[x])));
+        }
+    }
+    inputs.png8 = environment.folder.filePath(QStringLiteral("photo.png"));
+    if (!noisy.save(inputs.png8)) {
+        inputs.error = "cannot write the 8-bit PNG";
+        return inputs;
+    }
 
     // 16 bits: each sample v x 257 with a little noise in its low byte.
     QImage wide(kWidth, kHeight, QImage::Format_RGBX64);
@@ -153,6 +174,10 @@ void BM_OpenCameraJpeg(benchmark::State& state) {
     if (const Inputs* in = readyInputs(state)) openAndShow(state, in->jpeg, ZtSourceImage::Format8);
 }
 
+void BM_OpenEightBitPng(benchmark::State& state) {
+    if (const Inputs* in = readyInputs(state)) openAndShow(state, in->png8, ZtSourceImage::Format8);
+}
+
 void BM_OpenSixteenBitPng(benchmark::State& state) {
     if (const Inputs* in = readyInputs(state))
         openAndShow(state, in->png16, ZtSourceImage::Format16);
@@ -180,7 +205,7 @@ bool resetPeak() {
     return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
 }
 
-void openPeakMemory(benchmark::State& state, const QString& path) {
+void openPeakMemory(benchmark::State& state, const QString& path, int wantedFormat) {
     double peak = 0, rise = 0;
     for (auto _ : state) {
         const double before = statusMb("VmRSS:");
@@ -188,7 +213,7 @@ void openPeakMemory(benchmark::State& state, const QString& path) {
             state.SkipWithError("no resident memory figures on this system");
             return;
         }
-        if (!openOnce(state, path, ZtSourceImage::Format16)) return;
+        if (!openOnce(state, path, wantedFormat)) return;
         const double high = statusMb("VmHWM:");
         peak = std::max(peak, high);
         rise = std::max(rise, high - before);
@@ -198,18 +223,27 @@ void openPeakMemory(benchmark::State& state, const QString& path) {
     state.counters["file_MB"] = double(QFile(path).size()) / (1024 * 1024);
 }
 
+void BM_OpenPeakMemoryEightBitPng(benchmark::State& state) {
+    if (const Inputs* in = readyInputs(state))
+        openPeakMemory(state, in->png8, ZtSourceImage::Format8);
+}
+
 void BM_OpenPeakMemorySixteenBitPng(benchmark::State& state) {
-    if (const Inputs* in = readyInputs(state)) openPeakMemory(state, in->png16);
+    if (const Inputs* in = readyInputs(state))
+        openPeakMemory(state, in->png16, ZtSourceImage::Format16);
 }
 
 void BM_OpenPeakMemorySixteenBitTiff(benchmark::State& state) {
-    if (const Inputs* in = readyInputs(state)) openPeakMemory(state, in->tiff16);
+    if (const Inputs* in = readyInputs(state))
+        openPeakMemory(state, in->tiff16, ZtSourceImage::Format16);
 }
 
 } // namespace
 
+BENCHMARK(BM_OpenPeakMemoryEightBitPng)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OpenPeakMemorySixteenBitPng)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OpenPeakMemorySixteenBitTiff)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OpenCameraJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenEightBitPng)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenSixteenBitPng)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenSixteenBitTiff)->Unit(benchmark::kMillisecond)->UseRealTime();

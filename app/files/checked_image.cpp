@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QImageReader>
 
+#include <functional>
 #include <new>
 
 namespace checked_image {
@@ -58,9 +59,12 @@ QString bmpProblem(const uchar* data, std::size_t size) {
     return QString();
 }
 
-// Reads from `reader` (positioned on `data`) after the checks.
-bool readChecked(QImageReader& reader, const uchar* data, std::size_t size, QImage* image,
-                 QString* error) {
+// Why data of a format (Qt's name for it, lower case) may not be decoded;
+// empty when they may.
+using DataCheck = std::function<QString(const QByteArray& format)>;
+
+// Reads from `reader` after `check` passed its data.
+bool readChecked(QImageReader& reader, const DataCheck& check, QImage* image, QString* error) {
     auto fail = [error](const QString& text) {
         if (error) *error = text;
         return false;
@@ -70,7 +74,7 @@ bool readChecked(QImageReader& reader, const uchar* data, std::size_t size, QIma
     if (format.isEmpty()) return fail(reader.errorString());
     // The data first: even reading the size makes some decoders allocate
     // for what the data announce (libpng for the chunks before the pixels).
-    const QString problem = inspect(format, data, size);
+    const QString problem = check(format);
     if (!problem.isEmpty()) return fail(problem);
     const QSize announced = reader.size();
     if (!announced.isValid())
@@ -104,6 +108,40 @@ bool readTiff(const uchar* data, std::size_t size, QImage* image, QString* error
     return result.ok();
 }
 
+DataCheck dataCheck(const uchar* data, std::size_t size) {
+    return [data, size](const QByteArray& format) { return inspect(format, data, size); };
+}
+
+enum PngRead { NotPng, Read, Refused };
+
+// A PNG file that Qt's readers take for one is checked where it lies and
+// decoded as the decoder reads it: it is never copied whole into memory.
+// NotPng for any other file, which is read the general way.
+PngRead readPngFile(regular_file::File& file, QImage* image, QString* error) {
+    const int descriptor = file.handle();
+    uchar signature[8];
+    if (!descriptor_reader::readAt(descriptor, 0, signature, sizeof signature, nullptr) ||
+        !png_check::hasSignature(signature, sizeof signature))
+        return NotPng;
+    // The format by the file's name or content, as Qt's readers choose it,
+    // told by the file already open: opened again by its name, it could be
+    // another file by now.
+    if (QImageReader::imageFormat(&file) != "png") return NotPng;
+    DescriptorDevice device(descriptor);
+    if (!device.openForReading()) {
+        if (error) *error = device.failure();
+        return Refused;
+    }
+    const DataCheck check = [descriptor, &device](const QByteArray&) {
+        return png_check::inspect(descriptor_reader::readerOf(descriptor), quint64(device.size()));
+    };
+    QImageReader reader(&device, "png");
+    if (readChecked(reader, check, image, error)) return Read;
+    // A file cut short or failing under the decoder says so, not Qt.
+    if (error && !device.failure().isEmpty()) *error = device.failure();
+    return Refused;
+}
+
 } // namespace
 
 QString inspect(const QByteArray& format, const uchar* data, std::size_t size) {
@@ -114,10 +152,12 @@ QString inspect(const QByteArray& format, const uchar* data, std::size_t size) {
 }
 
 bool readFile(const QString& fileName, QImage* image, QString* error) {
-    // Checked and decoded from the same bytes, read once into memory of our
-    // own (files/descriptor_reader.h) and freed as soon as they are decoded.
     regular_file::File file(fileName);
     if (!file.openForReading(error)) return false;
+    const PngRead png = readPngFile(file, image, error);
+    if (png != NotPng) return png == Read;
+    // Checked and decoded from the same bytes, read once into memory of our
+    // own (files/descriptor_reader.h) and freed as soon as they are decoded.
     FileBytes bytes;
     if (!bytes.read(file.handle(), 0, error)) return false;
     if (bytes.isEmpty()) {
@@ -138,7 +178,7 @@ bool readFile(const QString& fileName, QImage* image, QString* error) {
     buffer.setData(bytes.byteArray());
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, format);
-    return readChecked(reader, bytes.data(), bytes.size(), image, error);
+    return readChecked(reader, dataCheck(bytes.data(), bytes.size()), image, error);
 }
 
 bool readData(const QByteArray& bytes, const QByteArray& format, QImage* image, QString* error) {
@@ -149,8 +189,7 @@ bool readData(const QByteArray& bytes, const QByteArray& format, QImage* image, 
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, format);
-    return readChecked(reader, reinterpret_cast<const uchar*>(bytes.constData()),
-                       std::size_t(bytes.size()), image, error);
+    return readChecked(reader, dataCheck(data, std::size_t(bytes.size())), image, error);
 }
 
 } // namespace checked_image

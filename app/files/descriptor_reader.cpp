@@ -68,3 +68,22 @@ void FileBytes::release() {
     data_.reset();
     size_ = 0;
 }
+
+DescriptorDevice::DescriptorDevice(int descriptor) : descriptor_(descriptor) {}
+
+bool DescriptorDevice::openForReading() {
+    struct stat status;
+    if (::fstat(descriptor_, &status) != 0) return fail(&failure_, qt_error_string(errno));
+    size_ = status.st_size > 0 ? qint64(status.st_size) : 0;
+    failure_.clear();
+    return open(QIODevice::ReadOnly);
+}
+
+qint64 DescriptorDevice::readData(char* data, qint64 maxSize) {
+    const qint64 at = pos();
+    const qint64 count = std::min(maxSize, size_ - at);
+    if (count <= 0) return 0;
+    if (!descriptor_reader::readAt(descriptor_, quint64(at), data, std::size_t(count), &failure_))
+        return -1;
+    return count;
+}

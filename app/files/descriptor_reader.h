@@ -10,6 +10,7 @@
 #define APP_FILES_DESCRIPTOR_READER_H
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 
 #include <QtGlobal>
@@ -25,7 +26,43 @@ namespace descriptor_reader {
 // output error"), or when the file ended first, `*error` saying so.
 bool readAt(int descriptor, quint64 offset, void* data, std::size_t size, QString* error);
 
+// readAt() bound to `descriptor`: for checks that read a file only where they look.
+inline auto readerOf(int descriptor) {
+    return [descriptor](quint64 offset, void* data, std::size_t size, QString* error) {
+        return readAt(descriptor, offset, data, size, error);
+    };
+}
+
 } // namespace descriptor_reader
+
+// A file read through its descriptor as a device, for decoders that read as
+// they go: nothing is copied beyond what they ask for, and a read that fails
+// or a file cut short ends the read with the reason (failure()), never a
+// signal. The device holds the bytes the file had when it was opened
+// (fstat); the descriptor stays its owner's.
+class DescriptorDevice : public QIODevice {
+public:
+    explicit DescriptorDevice(int descriptor);
+
+    // Opens for reading. False, with failure() set, when the descriptor's
+    // size cannot be had.
+    bool openForReading();
+
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return size_; }
+
+    // Why the last read failed; empty while none did.
+    QString failure() const { return failure_; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override;
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    int descriptor_;
+    qint64 size_ = 0;
+    QString failure_;
+};
 
 // The bytes of a file from an offset to its end, held in memory of their own
 // until release() or the object's end: callers free them as soon as they are

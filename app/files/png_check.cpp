@@ -4,6 +4,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -54,25 +55,44 @@ int channelsOf(int colourType) {
     }
 }
 
-// Counts what `data` inflates to, stopping once it passes `budget`; the
-// count (or a value past the budget). A stream that is not deflate counts
-// nothing: the decoder will skip it.
-quint64 inflatedSize(const uchar* data, std::size_t size, quint64 budget) {
+// The piece of a compressed chunk read at a time.
+constexpr std::size_t kPieceBytes = 64 * 1024;
+
+// Counts into `total` what the deflate stream of `count` bytes at `at`
+// inflates to, stopping once it passes `budget` (a stream that is not
+// deflate counts nothing: the decoder will skip it). False, with `error`
+// set, when the bytes cannot be read.
+bool countInflated(const ReadAt& read, quint64 at, quint64 count, quint64 budget, quint64* total,
+                   QString* error) {
+    *total = 0;
     z_stream stream{};
-    if (inflateInit(&stream) != Z_OK) return budget + 1;
+    if (inflateInit(&stream) != Z_OK) {
+        *total = budget + 1;
+        return true;
+    }
+    std::vector<uchar> in(std::size_t(std::min<quint64>(count, kPieceBytes)));
     std::vector<uchar> scratch(64 * 1024);
-    stream.next_in = const_cast<uchar*>(data);
-    stream.avail_in = uInt(size);
-    quint64 total = 0;
-    for (;;) {
-        stream.next_out = scratch.data();
-        stream.avail_out = uInt(scratch.size());
-        const int result = inflate(&stream, Z_NO_FLUSH);
-        total += scratch.size() - stream.avail_out;
-        if (total > budget || result != Z_OK) break;
+    bool readable = true;
+    int result = Z_OK;
+    while (count > 0 && result == Z_OK && *total <= budget) {
+        const std::size_t piece = std::size_t(std::min<quint64>(count, in.size()));
+        if (!read(at, in.data(), piece, error)) {
+            readable = false;
+            break;
+        }
+        at += piece;
+        count -= piece;
+        stream.next_in = in.data();
+        stream.avail_in = uInt(piece);
+        do {
+            stream.next_out = scratch.data();
+            stream.avail_out = uInt(scratch.size());
+            result = inflate(&stream, Z_NO_FLUSH);
+            *total += scratch.size() - stream.avail_out;
+        } while (result == Z_OK && stream.avail_out == 0 && *total <= budget);
     }
     inflateEnd(&stream);
-    return total;
+    return readable;
 }
 
 // Where the compressed part of a zTXt, iTXt or iCCP chunk starts in its
@@ -99,24 +119,57 @@ bool hasSignature(const uchar* data, std::size_t size) {
     return size >= 8 && std::memcmp(data, kSignature, 8) == 0;
 }
 
+bool readHeader(const uchar* data, std::size_t size, Facts* facts) {
+    if (size < kHeadBytes || !hasSignature(data, size) || big32(data + 8) != 13 ||
+        !isChunk(data + 12, "IHDR"))
+        return false;
+    const uchar* body = data + 16;
+    facts->width = big32(body);
+    facts->height = big32(body + 4);
+    facts->depth = body[8];
+    facts->colourType = body[9];
+    return true;
+}
+
 QString inspect(const uchar* data, std::size_t size, Facts* facts) {
-    if (!hasSignature(data, size)) return QStringLiteral("no PNG signature");
+    return inspect(
+        [data, size](quint64 at, void* to, std::size_t count, QString* error) {
+            if (at > size || count > size - at) {
+                if (error) *error = QStringLiteral("the PNG ends early");
+                return false;
+            }
+            std::memcpy(to, data + at, count);
+            return true;
+        },
+        size, facts);
+}
+
+QString inspect(const ReadAt& read, quint64 size, Facts* facts) {
+    QString why;
+    uchar head[kHeadBytes];
+    if (size < 8) return QStringLiteral("no PNG signature");
+    if (!read(0, head, 8, &why)) return why;
+    if (!hasSignature(head, 8)) return QStringLiteral("no PNG signature");
     Facts found;
-    std::size_t at = 8;
+    quint64 at = 8;
     bool header = false;
     quint64 compressedPixels = 0;
     quint64 inflated = 0;
+    std::vector<uchar> prefix;
     for (;;) {
         if (size - at < 12) return QStringLiteral("the PNG ends inside a chunk");
-        const quint32 length = big32(data + at);
-        const uchar* type = data + at + 4;
+        if (!read(at, head, 8, &why)) return why;
+        const quint32 length = big32(head);
+        const uchar* type = head + 4;
         if (length > 0x7fffffffu || length > size - at - 12)
             return QStringLiteral("a PNG chunk is longer than the data");
-        const uchar* body = data + at + 8;
-        at += 12 + length;
+        const quint64 bodyAt = at + 8;
+        at += 12 + quint64(length);
         if (!header) {
             if (!isChunk(type, "IHDR") || length != 13)
                 return QStringLiteral("the PNG does not begin with its header");
+            uchar body[13];
+            if (!read(bodyAt, body, sizeof body, &why)) return why;
             found.width = big32(body);
             found.height = big32(body + 4);
             found.depth = body[8];
@@ -135,9 +188,19 @@ QString inspect(const uchar* data, std::size_t size, Facts* facts) {
         if (isChunk(type, "IDAT")) {
             compressedPixels += length;
         } else if (isChunk(type, "zTXt") || isChunk(type, "iTXt") || isChunk(type, "iCCP")) {
-            const std::size_t start = compressedStart(type, body, length);
+            // The keyword and the fields before the compressed part are
+            // short; one that runs past the first piece has none the
+            // decoders would unpack.
+            prefix.resize(std::min<std::size_t>(length, kPieceBytes));
+            if (!read(bodyAt, prefix.data(), prefix.size(), &why)) return why;
+            std::size_t start = compressedStart(type, prefix.data(), prefix.size());
+            if (start >= prefix.size() && prefix.size() < length) start = length;
             if (start < length) {
-                inflated += inflatedSize(body + start, length - start, kMaxInflatedBytes);
+                quint64 count = 0;
+                if (!countInflated(read, bodyAt + start, length - start,
+                                   kMaxInflatedBytes - inflated, &count, &why))
+                    return why;
+                inflated += count;
                 if (inflated > kMaxInflatedBytes)
                     return QStringLiteral("the PNG's text or profile unpacks beyond the limit");
             }
@@ -154,7 +217,7 @@ QString inspect(const uchar* data, std::size_t size, Facts* facts) {
         return QStringLiteral("the PNG's data cannot hold its %1 x %2 pixels")
             .arg(found.width)
             .arg(found.height);
-    found.end = at;
+    found.end = std::size_t(at);
     if (facts) *facts = found;
     return QString();
 }

@@ -18,6 +18,7 @@
 #include <QtGlobal>
 
 #include <cstddef>
+#include <functional>
 
 namespace png_check {
 
@@ -31,12 +32,31 @@ struct Facts {
     std::size_t end = 0;
 };
 
+// The signature and the header chunk's length, type and data: what
+// readHeader() needs.
+constexpr std::size_t kHeadBytes = 29;
+
 // Whether `data` starts with the PNG signature.
 bool hasSignature(const uchar* data, std::size_t size);
+
+// Whether the first kHeadBytes of `data` are the signature and a header
+// chunk; its width, height, depth and colour type go to `facts` (unchecked:
+// inspect() checks them).
+bool readHeader(const uchar* data, std::size_t size, Facts* facts);
 
 // Checks the PNG at the start of `data` (`size` bytes, more may follow it).
 // Empty when a decoder may be given it, else why not (for the log).
 QString inspect(const uchar* data, std::size_t size, Facts* facts = nullptr);
+
+// Copies `count` bytes from `at` into `to`. False, with `error` set, when
+// they cannot be had (a read fails, the data end first).
+using ReadAt = std::function<bool(quint64 at, void* to, std::size_t count, QString* error)>;
+
+// The same check of a PNG of `size` bytes read through `read` (a file read
+// through its descriptor): only the chunks' heads, the header and the
+// compressed text and profiles are read, never the pixel data. A read that
+// fails answers its error.
+QString inspect(const ReadAt& read, quint64 size, Facts* facts = nullptr);
 
 } // namespace png_check
 

@@ -54,6 +54,16 @@ void readFromMemory(png_structp png, png_bytep out, std::size_t length) {
     source->position += length;
 }
 
+void readFromDevice(png_structp png, png_bytep out, std::size_t length) {
+    auto* device = static_cast<QIODevice*>(png_get_io_ptr(png));
+    qint64 got = -1;
+    try {
+        got = device->read(reinterpret_cast<char*>(out), qint64(length));
+    } catch (...) {
+    }
+    if (got != qint64(length)) png_error(png, "Read past the end of the data");
+}
+
 void writeToMemory(png_structp png, png_bytep data, std::size_t length) {
     auto* bytes = static_cast<QByteArray*>(png_get_io_ptr(png));
     bool written = false;
@@ -178,6 +188,20 @@ private:
     ErrorText error_;
 };
 
+// Ok for colour type RGB or RGB with alpha at `wantedDepth` bits per sample;
+// WrongKind for any other.
+ImageReadResult kindCheck(int colourType, int depth, int wantedDepth) {
+    if (depth == wantedDepth &&
+        (colourType == PNG_COLOR_TYPE_RGB || colourType == PNG_COLOR_TYPE_RGB_ALPHA))
+        return ImageReadResult::success();
+    return ImageReadResult::failure(
+        ImageReadResult::WrongKind,
+        QStringLiteral("PNG of colour type %1 with %2 bits per sample, not RGB(A) at %3")
+            .arg(colourType)
+            .arg(depth)
+            .arg(wantedDepth));
+}
+
 // Reads an opened source whose signature was checked: `wantedDepth` bits per
 // sample, colour type RGB or RGB with alpha.
 template <typename Sample>
@@ -186,14 +210,8 @@ ImageReadResult readPixels(ReadStructs& structs, PixelStore<Sample>& pixels) {
     Header header{};
     if (!readHeader(structs.png(), structs.info(), &header))
         return ImageReadResult::failure(ImageReadResult::Unrecognised, structs.errorText());
-    if (header.depth != wantedDepth ||
-        (header.colourType != PNG_COLOR_TYPE_RGB && header.colourType != PNG_COLOR_TYPE_RGB_ALPHA))
-        return ImageReadResult::failure(
-            ImageReadResult::WrongKind,
-            QStringLiteral("PNG of colour type %1 with %2 bits per sample, not RGB(A) at %3")
-                .arg(header.colourType)
-                .arg(header.depth)
-                .arg(wantedDepth));
+    const ImageReadResult kind = kindCheck(header.colourType, header.depth, wantedDepth);
+    if (!kind.ok()) return kind;
     if (!image_limits::fitsPixelLimit(header.width, header.height))
         return ImageReadResult::failure(ImageReadResult::Failed,
                                         QStringLiteral("PNG of %1 x %2 pixels is beyond the limit")
@@ -295,22 +313,39 @@ bool encodeBytes(const PixelView<Sample>& view, QByteArray* bytes, QString* erro
 
 ImageReadResult readRgb16(const QString& fileName, PixelStore16& pixels) {
     pixels.clear();
+    const ImageReadResult unopened = ImageReadResult::failure(
+        ImageReadResult::Unrecognised, QStringLiteral("png_reader: fail to open file"));
     regular_file::File file(fileName);
-    if (!file.openForReading())
-        return ImageReadResult::failure(ImageReadResult::Unrecognised,
-                                        QStringLiteral("png_reader: fail to open file"));
-    // The signature first: only a PNG is read whole (into memory of our
-    // own, so that it is checked whole before libpng reads it).
-    uchar signature[8];
-    if (!descriptor_reader::readAt(file.handle(), 0, signature, sizeof signature, nullptr) ||
-        !png_check::hasSignature(signature, sizeof signature))
+    if (!file.openForReading()) return unopened;
+    const int descriptor = file.handle();
+    DescriptorDevice device(descriptor);
+    if (!device.openForReading()) return unopened;
+    // The header first: a file that is no PNG, or a PNG of another kind, is
+    // handed on without reading the rest.
+    uchar head[png_check::kHeadBytes];
+    const std::size_t headBytes = std::size_t(std::min<qint64>(device.size(), sizeof head));
+    if (!descriptor_reader::readAt(descriptor, 0, head, headBytes, nullptr) ||
+        !png_check::hasSignature(head, headBytes))
         return ImageReadResult::failure(ImageReadResult::Unrecognised,
                                         QStringLiteral("Not a PNG file"));
-    FileBytes bytes;
-    QString why;
-    if (!bytes.read(file.handle(), 0, &why))
-        return ImageReadResult::failure(ImageReadResult::Failed, why);
-    return decodeChecked(bytes.data(), bytes.size(), pixels);
+    png_check::Facts facts;
+    if (png_check::readHeader(head, headBytes, &facts)) {
+        const ImageReadResult kind = kindCheck(facts.colourType, facts.depth, 16);
+        if (!kind.ok()) return kind;
+    }
+    // Checked whole where it lies, then decoded as libpng reads it (checking
+    // each chunk's CRC): the file is never copied whole into memory.
+    const QString problem =
+        png_check::inspect(descriptor_reader::readerOf(descriptor), quint64(device.size()));
+    if (!problem.isEmpty()) return ImageReadResult::failure(ImageReadResult::Failed, problem);
+    ReadStructs structs;
+    device.seek(8);
+    png_set_read_fn(structs.png(), &device, readFromDevice);
+    png_set_sig_bytes(structs.png(), 8);
+    ImageReadResult result = readPixels(structs, pixels);
+    // A file cut short or failing under the read says so, not libpng.
+    if (!result.ok() && !device.failure().isEmpty()) result.error = device.failure();
+    return result;
 }
 
 ImageReadResult decodeRgba16(const QByteArray& bytes, PixelStore16& pixels) {

@@ -3,6 +3,7 @@
 #include "engine_bridge/vardek_command.h"
 #include "engine_bridge/vk_cmd_num_available_undo_redo.h"
 #include "shell/services/logger.h"
+#include "shell/services/thread_start.h"
 
 #include <cstdint>
 #include <exception>
@@ -144,6 +145,7 @@ void VardekThread::startNext() {
 void VardekThread::launchedSlot() {
     VardekCommand* cmd = current_;
     if (!cmd) return;
+    startRefused_ = false;
     logCommandLine("%1 - prepare (%2)", cmd);
     if (!cmd->prepare()) {
         logStream() << QStringLiteral("%1 - prepare failed").arg(cmd->description()) << endLogLine;
@@ -157,7 +159,15 @@ void VardekThread::launchedSlot() {
         return;
     }
     workerStarted_ = true;
-    start(open_ ? QThread::LowPriority : QThread::HighPriority);
+    if (!thread_start::start(*this, open_ ? QThread::LowPriority : QThread::HighPriority)) {
+        // Finished unrun, as after a failed prepare: the document stays as it
+        // was, and the next command tries again.
+        workerStarted_ = false;
+        startRefused_ = true;
+        logCommandLine("%1 - not run: the system would not start a thread for it (%2)", cmd);
+        finishCurrent();
+        return;
+    }
     emit commandStarted(cmd);
 }
 
@@ -202,6 +212,8 @@ void VardekThread::finishCurrent() {
     if (cmd->refreshesUndoCount()) runUndoCountQuery(cmd->model());
     finishing_ = false;
     current_ = nullptr;
+    // Told after the finish step, so that what it shows gives way to why.
+    if (startRefused_) emit commandNotStarted(cmd);
     cmd->deleteLater();
     emit stateChanged();
     if (queue_.isEmpty()) {

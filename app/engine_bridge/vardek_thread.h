@@ -74,6 +74,10 @@ public:
     VardekCommand* currentCommand() const { return current_; }
     bool isCancelling() const { return cancelling_.load(); }
     bool isLibraryDead() const { return libraryDead_; }
+    // Whether the system would not start the worker for the last command
+    // taken up (its task limit reached, no room for another stack): the
+    // command was finished unrun. Each command tries again.
+    bool lastStartRefused() const { return startRefused_; }
 
     // Submissions of commands whose countsAsChange() is true, and changes
     // that alter the cut-out without an engine command (one each time the
@@ -109,6 +113,9 @@ signals:
     void commandFinished(VardekCommand* vkCmd);
     void commandCancelling(VardekCommand* vkCmd);
     void commandDiscarded(VardekCommand* vkCmd);
+    // The worker could not be started for the command, which was finished
+    // unrun; emitted after its finish step.
+    void commandNotStarted(VardekCommand* vkCmd);
     void commandProgress(int percent, void* userData);
     void stateChanged();
     void closureComplete();
@@ -140,6 +147,7 @@ private:
     bool libraryDead_ = false;
     bool workerStarted_ = false;
     bool finishing_ = false;
+    bool startRefused_ = false;
     // Read through changeCount(), which counts what the check reports first.
     mutable int changeCount_ = 0;
     VardekCommand* current_ = nullptr;

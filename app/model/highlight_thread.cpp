@@ -1,6 +1,7 @@
 #include "model/highlight_thread.h"
 
 #include "colour_space.h"
+#include "shell/services/thread_start.h"
 
 #include <algorithm>
 
@@ -123,7 +124,10 @@ void HighlightThread::startPass(QImage* output, const QImage& source, const QIma
     rect_ &= status_.rect();
     stop_.store(false);
     passEnded_.store(false, std::memory_order_relaxed);
-    start(QThread::LowPriority);
+    // Where the system gives no thread (its task limit reached, no room for
+    // another stack) the pass runs here, at once: the highlight comes later
+    // than the pointer, but it comes.
+    if (!thread_start::start(*this, QThread::LowPriority)) run();
 }
 
 void HighlightThread::stopAndWait() {

@@ -45,7 +45,8 @@ public:
     explicit HighlightThread(QObject* parent = nullptr);
     ~HighlightThread() override;
 
-    // Starts one pass at low priority, after any earlier pass has ended.
+    // Starts one pass at low priority, after any earlier pass has ended; on
+    // the calling thread, to its end, where the system starts no thread.
     // `output` is the Mono highlight image, whose pixels are written in place
     // and must stay where they are until the pass has ended; `source` is the
     // workspace image (32-bit) and `status` the statuses (8-bit; the status

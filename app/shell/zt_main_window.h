@@ -368,6 +368,9 @@ public slots:
     void commandFinishedSlot(VardekCommand* command);
     void commandCancellingSlot(VardekCommand* command);
     void commandDiscardedSlot(VardekCommand* command);
+    // The system would not start the engine's thread for the command: the
+    // status bar says why nothing happened, and what to do.
+    void commandNotStartedSlot(VardekCommand* command);
     void submissionRejectedOnDeadLibSlot(VardekCommand* command);
     void commandProgressSlot(int percent);
     // The image's analysis was cancelled (or failed) and left it unanalysed:

@@ -238,7 +238,23 @@ void ZtMainWindow::refuseCutout(bool apply) {
                 << (unanalysed ? " (the image is not analysed)" : "") << endLogLine;
     QString status;
     QString text;
-    if (unanalysed && apply) {
+    // Nothing is wrong with the work when the system would not start the
+    // engine's thread (its task limit reached, no room for another stack).
+    const bool noThread = engineThread_ && engineThread_->lastStartRefused();
+    if (noThread) {
+        status = apply
+                     ? tr("Nothing was applied: the system would not start another thread", "[zt3]")
+                     : tr("Nothing was saved: the system would not start another thread", "[zt3]");
+        text = (apply ? tr("<p>The cut-out could not be made, so nothing was applied: the "
+                           "system would not start another thread.</p>",
+                           "[zt3]")
+                      : tr("<p>The cut-out could not be made, so nothing was saved: the "
+                           "system would not start another thread.</p>",
+                           "[zt3]")) +
+               tr("<p>Your work is still here: close some programs, then try again, or save it "
+                  "as a project.</p>",
+                  "[zt3]");
+    } else if (unanalysed && apply) {
         // Only an analysis of the image makes a cut-out possible again.
         status = tr("Nothing was applied: the image is not analyzed. Press Apply in the Edge "
                     "Finding panel (%1) to analyze it",
@@ -266,7 +282,7 @@ void ZtMainWindow::refuseCutout(bool apply) {
                   "still here: you can try again, or save it as a project.</p>",
                   "[zt3]");
     }
-    if (unanalysed) {
+    if (unanalysed && !noThread) {
         status = status.arg(edgeFindingShortcut());
         text = text.arg(edgeFindingShortcut());
     }

@@ -1,6 +1,7 @@
 // What the user sees of the engine's work: the status-bar message with the
 // command's description, the progress bar, the cancel button, the "Internal
-// Error" box when the engine library fails, and why the image no longer
+// Error" box when the engine library fails, why a command did not run when
+// the system would not start its thread, and why the image no longer
 // answers when its analysis was cancelled; and the window title.
 #include "shell/zt_main_window.h"
 
@@ -26,6 +27,7 @@ void ZtMainWindow::connectEngineThread() {
     connect(thread, &VardekThread::commandFinished, this, &ZtMainWindow::commandFinishedSlot);
     connect(thread, &VardekThread::commandCancelling, this, &ZtMainWindow::commandCancellingSlot);
     connect(thread, &VardekThread::commandDiscarded, this, &ZtMainWindow::commandDiscardedSlot);
+    connect(thread, &VardekThread::commandNotStarted, this, &ZtMainWindow::commandNotStartedSlot);
     // Emitted by the engine's progress function on the worker: it arrives queued.
     connect(thread, &VardekThread::commandProgress, this,
             [this](int percent, void*) { commandProgressSlot(percent); });
@@ -64,6 +66,14 @@ void ZtMainWindow::commandDiscardedSlot(VardekCommand* command) {
     resetProgress();
     statusBar()->showMessage(
         tr("%1 discarded", "[zt3]").arg(command ? command->description() : QString()));
+}
+
+void ZtMainWindow::commandNotStartedSlot(VardekCommand* command) {
+    statusBar()->showMessage(
+        tr("%1 could not run: the system would not start another thread. Close some programs, "
+           "then try again",
+           "[zt3]%1 - command description")
+            .arg(command ? command->description() : QString()));
 }
 
 void ZtMainWindow::submissionRejectedOnDeadLibSlot(VardekCommand*) {

@@ -19,6 +19,7 @@
 #include "model/rect_region.h"
 #include "model/segmentation_stuff.h"
 #include "support/test_environment.h"
+#include "support/thread_faults.h"
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -269,6 +270,46 @@ TEST_F(Document, APatchWhoseSubSessionCannotBeginIsDeleted) {
     EXPECT_TRUE(model()->regions().isEmpty());
     EXPECT_TRUE(test_support::waitFor([&] { return alive.isNull(); }));
     model()->openSession();
+    waitIdle();
+}
+
+// The threads run out after the first analysis (a container's task limit
+// reached, no address space for another stack): a stroke, an undo, a new
+// analysis and a cut-out each leave the document as it was and say why,
+// closing does not wait for ever, and once threads are to be had again the
+// same work is done.
+TEST_F(Document, WorkTheSystemStartsNoThreadForLeavesTheDocumentAsItWasUntilThreadsComeBack) {
+    openImage(twoHalves());
+    analyse();
+    stroke(QPointF(10, 30), QPointF(20, 30), VkStatusKeep, VkScopeLocal);
+    const QImage statuses = model()->statusArray()->statusImage().copy();
+    const uint32_t undos = model()->undoCount();
+    ASSERT_GT(undos, 0u);
+    QStringList notStarted;
+    QObject listener;
+    QObject::connect(&thread(), &VardekThread::commandNotStarted, &listener,
+                     [&](VardekCommand* command) { notStarted << command->description(); });
+    {
+        thread_faults::ScopedRefusal refusal;
+        stroke(QPointF(60, 30), QPointF(70, 30), VkStatusDelete, VkScopeLocal);
+        submitAndWait(new VkCmdUndo(model()));
+        submitAndWait(new VkCmdGenerateMask(model(), static_cast<const ImageRectF*>(nullptr)));
+        model()->imageSmeg()->analyse();
+        waitIdle();
+        EXPECT_EQ(notStarted.size(), 4) << notStarted.join(QStringLiteral(", ")).toStdString();
+        EXPECT_TRUE(thread().lastStartRefused());
+        EXPECT_EQ(model()->statusArray()->statusImage(), statuses);
+        EXPECT_EQ(model()->undoCount(), undos);
+        EXPECT_TRUE(model()->imageSmeg()->hasSegmentation());
+    }
+    stroke(QPointF(60, 30), QPointF(70, 30), VkStatusDelete, VkScopeLocal);
+    EXPECT_GT(countWith(VkStatusDelete), 0);
+    EXPECT_EQ(model()->undoCount(), undos + 1);
+    EXPECT_FALSE(thread().lastStartRefused());
+
+    // Closing with no thread to be had ends at once: its commands finish unrun.
+    thread_faults::ScopedRefusal refusal;
+    model()->closeImage();
     waitIdle();
 }
 

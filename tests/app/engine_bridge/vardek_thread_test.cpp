@@ -6,6 +6,7 @@
 #include "engine_bridge/vardek_command.h"
 #include "fake_command.h"
 #include "support/test_environment.h"
+#include "support/thread_faults.h"
 #include "vardek.h"
 
 #include <QCoreApplication>
@@ -391,6 +392,54 @@ TEST_F(VardekThreadTest, AClosedThreadRefusesSubmissionsAndDrainsItsQueueAtHighP
     ASSERT_TRUE(waitFor([&emptied] { return emptied.count() == 1; }));
     EXPECT_EQ(priorityB.load(), QThread::LowPriority);
     EXPECT_EQ(closure.count(), 1);
+}
+
+// A system at its task limit (or without room for another stack) refuses the
+// worker: each command is finished unrun, at once and in order, and said so
+// after its finish step; the thread neither waits for a worker that never
+// comes nor gives up: once threads are to be had, commands run again. A
+// thread that closes meanwhile still drains.
+TEST_F(VardekThreadTest, ACommandWhoseWorkerTheSystemRefusesFinishesUnrunAndTheNextTriesAgain) {
+    QSignalSpy emptied(thread_.get(), &VardekThread::queueEmptied);
+    QSignalSpy closure(thread_.get(), &VardekThread::closureComplete);
+    QObject::connect(thread_.get(), &VardekThread::commandNotStarted, thread_.get(),
+                     [this](VardekCommand* c) { journal_.add("not-started " + c->description()); });
+    const auto unrun = [this](const char* letter) {
+        const QString n = name(letter);
+        return QStringList{"prepare " + n, "signalled-finished " + n, "finished " + n,
+                           "not-started " + n};
+    };
+    // The threads run out while A runs, and the window closes behind it.
+    thread_->submit(command("A", gated()));
+    {
+        thread_faults::ScopedRefusal refusal;
+        thread_->submit(command("B"));
+        thread_->submit(command("C"));
+        thread_->setOpen(false);
+        gate_.open();
+        ASSERT_TRUE(waitFor([&closure] { return closure.count() == 1; }));
+        EXPECT_EQ(stepsOf("A"), ranNormally("A"));
+        EXPECT_EQ(journal_.eventsOf(name("B")), unrun("B"));
+        EXPECT_EQ(journal_.eventsOf(name("C")), unrun("C"));
+        EXPECT_EQ(thread_faults::refusals(), 2);
+        EXPECT_TRUE(thread_->lastStartRefused());
+
+        thread_->setOpen(true);
+        thread_->submit(command("D"));
+        ASSERT_TRUE(waitIdle());
+        EXPECT_EQ(journal_.eventsOf(name("D")), unrun("D"));
+        EXPECT_EQ(emptied.count(), 1);
+        const QString p = QStringLiteral(" (param of %1)").arg(name("D"));
+        const QString notRun = " - not run: the system would not start a thread for it";
+        EXPECT_EQ(logOf("D"),
+                  (QStringList{name("D") + " - prepare" + p, name("D") + " - execute" + p,
+                               name("D") + notRun + p, name("D") + " - hasFinished" + p}));
+    }
+    // Threads are to be had again.
+    thread_->submit(command("E"));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(stepsOf("E"), ranNormally("E"));
+    EXPECT_FALSE(thread_->lastStartRefused());
 }
 
 TEST_F(VardekThreadTest, TheChangeCountCountsAcceptedSubmissionsOfCommandsThatCountAsChanges) {

@@ -63,6 +63,8 @@ const char* const kProblemReportsTitle = "Problem Reports Detected";
 const char* const kAnalysed = "Finding Edges in Image... - hasFinished";
 // The log line of a brush stroke the engine has laid.
 const char* const kStrokeLaid = "Brushing... - hasFinished";
+// The log line of a brush stroke that found no thread to run on.
+const char* const kStrokeNotRun = "Brushing... - not run";
 // How long any one wait may take: long, for a machine busy with other tests.
 const auto kPatience = std::chrono::seconds(180);
 
@@ -166,7 +168,10 @@ struct Finished {
     int code = -1;
 };
 
-pid_t start(const QStringList& arguments) {
+// An environment variable the program is started with, beyond its home's.
+using Setting = std::pair<QByteArray, QByteArray>;
+
+pid_t start(const QStringList& arguments, const std::vector<Setting>& settings = {}) {
     std::vector<QByteArray> bytes{QFile::encodeName(cutoutProgram)};
     for (const QString& argument : arguments)
         bytes.push_back(argument.toLocal8Bit());
@@ -200,6 +205,8 @@ pid_t start(const QStringList& arguments) {
         // software GL driver, whose unloading at exit the leak checker of
         // sanitizer builds takes for a leak.
         ::setenv("QT_XCB_GL_INTEGRATION", "none", 1);
+        for (const Setting& setting : settings)
+            ::setenv(setting.first.constData(), setting.second.constData(), 1);
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
@@ -592,10 +599,15 @@ QStringList dragArguments(QPoint from, QPoint to) {
     return arguments;
 }
 
+// What happens in the window before it is painted: given its id and where
+// the picture is on the screen.
+using BeforePainting = std::function<void(const QString& window, const QRect& picture)>;
+
 // In the shown window of `pid`: "K" and a stroke, "D" and a stroke, and,
 // once the engine has laid both, Ctrl+S ("Save and Apply"). Then the end of
 // the program.
-Finished paintAndApply(Display* display, pid_t pid, const QString& logBefore) {
+Finished paintAndApply(Display* display, pid_t pid, const QString& logBefore,
+                       const BeforePainting& before = {}) {
     Finished early;
     const Window window = waitForWindow(display, pid, kMainTitle, pid, &early);
     check(window != 0, "the main window showed");
@@ -608,13 +620,17 @@ Finished paintAndApply(Display* display, pid_t pid, const QString& logBefore) {
         return waitForEnd(pid);
     }
     const QString id = QString::number(window);
+    if (before) before(id, picture);
+    // Strokes the engine finished before these two, laid or not.
+    const int finishedBefore = lastLog().count(QLatin1String(kStrokeLaid));
     QStringList keep{"windowfocus", "--sync", id, "key", "k"};
     keep << dragArguments(onScreen(picture, kKeepFrom), onScreen(picture, kKeepTo));
     check(xdotool(keep), "xdotool chose the keep brush and painted");
     QStringList remove{"key", "d"};
     remove << dragArguments(onScreen(picture, kDeleteFrom), onScreen(picture, kDeleteTo));
     check(xdotool(remove), "xdotool chose the delete brush and painted");
-    check(waitForLogLine(logBefore, kStrokeLaid, 2), "the engine laid both strokes");
+    check(waitForLogLine(logBefore, kStrokeLaid, finishedBefore + 2),
+          "the engine laid both strokes");
     check(xdotool({"windowfocus", "--sync", id, "key", "ctrl+s"}), "xdotool pressed Ctrl+S");
     return waitForEnd(pid);
 }
@@ -630,37 +646,69 @@ void checkCutout(const std::function<int(QPoint)>& alphaAt) {
     check(cleared, "the cut-out is clear under the delete stroke");
 }
 
+// A host's run on the two-coloured picture: painted and applied with
+// Ctrl+S (after `before`), the cut-out checked in the result section.
+void hostPaintingCase(Display* display, const std::vector<Setting>& settings = {},
+                      const BeforePainting& before = {}) {
+    const QImage picture = twoColourPicture();
+    QByteArray pixels;
+    for (int y = 0; y < kPictureHeight; ++y)
+        for (int x = 0; x < kPictureWidth; ++x) {
+            const QRgb rgb = picture.pixel(x, y);
+            pixels.append(char(qRed(rgb))).append(char(qGreen(rgb)));
+            pixels.append(char(qBlue(rgb))).append(char(qAlpha(rgb)));
+        }
+    const int source = section(pixels);
+    const int result = section(pixels);
+    check(source >= 0 && result >= 0, "the sections were made");
+    const QString logBefore = newestLogName();
+    const pid_t pid = start({"--gp", QString::number(result, 16), QString::number(source, 16),
+                             QString::number(kPictureWidth), QString::number(kPictureHeight), "8",
+                             "big", "Layer 1"},
+                            settings);
+    const Finished finished = paintAndApply(display, pid, logBefore, before);
+    check(finished.exited && finished.code == 0,
+          "exit code 0, applied (got " + std::to_string(finished.code) + ")");
+    const QByteArray back = contents(result);
+    check(back.size() == pixels.size(), "the result section kept its size");
+    if (back.size() == pixels.size())
+        checkCutout([&back](QPoint p) {
+            return int(uchar(back.at((p.y() * kPictureWidth + p.x()) * 4 + 3)));
+        });
+    check(contents(source) == pixels, "the source section is untouched");
+    ::close(source);
+    ::close(result);
+}
+
 void paintingCases(Display* display) {
     const QImage picture = twoColourPicture();
 
     std::printf("-- host bridge, painted and applied with Ctrl+S\n");
+    hostPaintingCase(display);
+
+    // A container's task limit reached after the analysis, and lifted
+    // again: a stroke meanwhile is not laid, says why, and leaves the window
+    // working; once threads are to be had, the strokes are laid and applied.
+    std::printf("-- host bridge, the threads run out after the analysis and come back\n");
     {
-        QByteArray pixels;
-        for (int y = 0; y < kPictureHeight; ++y)
-            for (int x = 0; x < kPictureWidth; ++x) {
-                const QRgb rgb = picture.pixel(x, y);
-                pixels.append(char(qRed(rgb))).append(char(qGreen(rgb)));
-                pixels.append(char(qBlue(rgb))).append(char(qAlpha(rgb)));
-            }
-        const int source = section(pixels);
-        const int result = section(pixels);
-        check(source >= 0 && result >= 0, "the sections were made");
-        const QString logBefore = newestLogName();
-        const pid_t pid = start({"--gp", QString::number(result, 16), QString::number(source, 16),
-                                 QString::number(kPictureWidth), QString::number(kPictureHeight),
-                                 "8", "big", "Layer 1"});
-        const Finished finished = paintAndApply(display, pid, logBefore);
-        check(finished.exited && finished.code == 0,
-              "exit code 0, applied (got " + std::to_string(finished.code) + ")");
-        const QByteArray back = contents(result);
-        check(back.size() == pixels.size(), "the result section kept its size");
-        if (back.size() == pixels.size())
-            checkCutout([&back](QPoint p) {
-                return int(uchar(back.at((p.y() * kPictureWidth + p.x()) * 4 + 3)));
-            });
-        check(contents(source) == pixels, "the source section is untouched");
-        ::close(source);
-        ::close(result);
+        const QByteArray refusal = QFile::encodeName(QDir(scratch).filePath("no-threads"));
+        const QByteArray asan = qgetenv("ASAN_OPTIONS");
+        const std::vector<Setting> settings{
+            {"LD_PRELOAD", THREAD_FAULTS_PRELOAD},
+            {"CUTOUT_THREAD_FAULT_FILE", refusal},
+            // Under the address sanitizer, the faults stand in front of its runtime.
+            {"ASAN_OPTIONS", asan + (asan.isEmpty() ? "" : ":") + "verify_asan_link_order=0"}};
+        hostPaintingCase(display, settings, [&](const QString& window, const QRect& shown) {
+            QFile flag(QFile::decodeName(refusal));
+            check(flag.open(QIODevice::WriteOnly), "the threads are taken away");
+            flag.close();
+            QStringList keep{"windowfocus", "--sync", window, "key", "k"};
+            keep << dragArguments(onScreen(shown, kKeepFrom), onScreen(shown, kKeepTo));
+            check(xdotool(keep), "xdotool painted while no thread was to be had");
+            check(waitForLogLine(QString(), kStrokeNotRun),
+                  "the stroke found no thread, and the window goes on");
+            check(flag.remove(), "the threads are given back");
+        });
     }
 
     std::printf("-- control file, painted and applied with Ctrl+S\n");

@@ -4,6 +4,7 @@
 #include "model/gm_status_array.h"
 #include "model_fixture.h"
 #include "support/test_environment.h"
+#include "support/thread_faults.h"
 
 #include <QSlider>
 
@@ -78,6 +79,29 @@ QImage pairs(std::initializer_list<std::pair<int, int>> list) {
     for (const auto& pair : list)
         map.setPixel(pair.first, pair.second, 1);
     return map;
+}
+
+// Where the system starts no thread (its task limit reached, no room for
+// another stack), the pass runs at once on the calling thread, to the same
+// marks; the next pass goes back to a thread of its own.
+TEST(HighlightThreadTest, APassTheSystemGivesNoThreadForRunsHere) {
+    Fixture fixture;
+    Set1DThread thread;
+    thread.setSelection(values({127}), channel::Lightness);
+    QImage highlight = output(0);
+    {
+        thread_faults::ScopedRefusal refusal;
+        thread.startPass(&highlight, fixture.source, fixture.status, QImage(), QRect(0, 0, 4, 2),
+                         15);
+        EXPECT_EQ(thread_faults::refusals(), 1);
+        EXPECT_TRUE(thread.hasPassEnded());
+        EXPECT_EQ(bits(highlight), "1110 0000");
+    }
+    thread.setSelection(values({255}), channel::Red);
+    thread.startPass(&highlight, fixture.source, fixture.status, QImage(), QRect(0, 0, 4, 2), 15);
+    thread.waitForPass();
+    EXPECT_EQ(bits(highlight), "1000 1000");
+    EXPECT_TRUE(thread.isFinished());
 }
 
 struct OneAxisCase {

@@ -15,6 +15,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
+#include <QPair>
 #include <QProcessEnvironment>
 #include <QThread>
 
@@ -60,21 +62,28 @@ protected:
         return log().contains(text);
     }
 
-    // The next run of the program reads `file` through the preloaded file
-    // faults: cut in half by the first read that reaches its middle, or by
-    // a mapping of it.
-    void cutInHalfWhenRead(const QString& file) {
+    // The next run of the program has `library` preloaded, with `settings`
+    // in its environment.
+    void preload(const char* library, const QList<QPair<QString, QString>>& settings) {
         QProcessEnvironment environment = environment_;
-        environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(FILE_FAULTS_PRELOAD));
-        environment.insert(QStringLiteral("CUTOUT_FILE_FAULT_PATH"), file);
-        environment.insert(QStringLiteral("CUTOUT_FILE_FAULT"), QStringLiteral("cut"));
-        environment.insert(QStringLiteral("CUTOUT_FILE_FAULT_AT"),
-                           QString::number(QFileInfo(file).size() / 2));
+        environment.insert(QStringLiteral("LD_PRELOAD"), QString::fromLocal8Bit(library));
+        for (const auto& setting : settings)
+            environment.insert(setting.first, setting.second);
         // Under the address sanitizer, the faults stand in front of its runtime.
         const QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));
         environment.insert(QStringLiteral("ASAN_OPTIONS"),
                            asan + QStringLiteral(":verify_asan_link_order=0"));
         program_.setProcessEnvironment(environment);
+    }
+
+    // The next run of the program reads `file` through the preloaded file
+    // faults: cut in half by the first read that reaches its middle, or by
+    // a mapping of it.
+    void cutInHalfWhenRead(const QString& file) {
+        preload(FILE_FAULTS_PRELOAD, {{QStringLiteral("CUTOUT_FILE_FAULT_PATH"), file},
+                                      {QStringLiteral("CUTOUT_FILE_FAULT"), QStringLiteral("cut")},
+                                      {QStringLiteral("CUTOUT_FILE_FAULT_AT"),
+                                       QString::number(QFileInfo(file).size() / 2)}});
     }
 
     QProcessEnvironment environment_; // without the faults
@@ -185,6 +194,23 @@ TEST_F(OutsideFaultsTest, AHostsSectionsThatCannotServeTheImageEndTheStartWithEx
         ::close(source);
         ::close(result);
     }
+}
+
+// A system that gives the program no thread at all (a container or a user
+// slice at its task limit): the start ends with exit code 12 and says why,
+// rather than freeze on its splash at the first picture Qt scales with the
+// help of threads.
+TEST_F(OutsideFaultsTest, AStartTheSystemGivesNoThreadForEndsWithExitCode12) {
+    const QString refusal = path(QStringLiteral("no-threads"));
+    QFile flag(refusal);
+    ASSERT_TRUE(flag.open(QIODevice::WriteOnly));
+    flag.close();
+    preload(THREAD_FAULTS_PRELOAD, {{QStringLiteral("CUTOUT_THREAD_FAULT_FILE"), refusal}});
+    EXPECT_EQ(runToEnd({QStringLiteral(CUTOUT_TEST_DATA "/chelsea.png")}), 12);
+    EXPECT_TRUE(log().contains(
+        QStringLiteral("Start-up failed: the system would not start the program's threads")))
+        << log().toStdString();
+    EXPECT_TRUE(dumps().isEmpty()) << dumps().join(' ').toStdString();
 }
 
 // Started with its output going to a pipe whose reader has gone (a pager

@@ -21,6 +21,7 @@
 #include "shell/gas_pipe.h"
 #include "shell/program_run.h"
 #include "support/test_environment.h"
+#include "support/thread_faults.h"
 #include "tools/forced_edge_tool.h"
 #include "tools/gm_tool.h"
 #include "workspace/image_view.h"
@@ -378,6 +379,38 @@ TEST_F(ZtMainWindowCloseTest, AFinalCutOutThatFailsWritesNothingAndKeepsTheWindo
     EXPECT_FALSE(QFile::exists(dir_.filePath("out.png")));
     EXPECT_NE(app_->resultCode(), ResultApply);
     forgetDeadLibrary();
+}
+
+// The system starts no thread for the final cut-out (a container's task
+// limit reached): nothing is written, the window stays with the work and
+// says why, and once threads are to be had the apply goes through.
+TEST_F(ZtMainWindowCloseTest, AnApplyTheSystemGivesNoThreadForWritesNothingUntilItCan) {
+    controlFileWindow();
+    paintKeepAndDelete();
+    {
+        thread_faults::ScopedRefusal refusal;
+        prompts().answer(PromptService::Ok); // nothing was applied
+        window_->saveAndApplySlot();
+        ASSERT_TRUE(cutoutAwaited());
+        EXPECT_FALSE(waitFor([this] { return window_.isNull(); }, 300));
+        ASSERT_FALSE(window_.isNull());
+        EXPECT_TRUE(window_->isEnabled());
+        EXPECT_EQ(app_->resultCode(), ResultUndecided);
+        ASSERT_EQ(prompts().asked().size(), 1);
+        EXPECT_EQ(prompts().asked().first().title, QStringLiteral("Save and Apply"));
+        EXPECT_TRUE(prompts().asked().first().text.contains(
+            QStringLiteral("the system would not start another thread")))
+            << prompts().asked().first().text.toStdString();
+        EXPECT_EQ(window_->statusBar()->currentMessage(),
+                  QStringLiteral("Nothing was applied: the system would not start another thread"));
+        EXPECT_FALSE(QFile::exists(dir_.filePath("out.png")));
+    }
+    const int exitCode = runToTheEnd([this] { window_->saveAndApplySlot(); });
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(app_->resultCode(), ResultApply);
+    const QImage output(dir_.filePath("out.png"));
+    ASSERT_FALSE(output.isNull());
+    EXPECT_EQ(alphasAlong(output, kDeleteFrom, kDeleteTo), QVector<int>(7, 0));
 }
 
 TEST_F(ZtMainWindowCloseTest, AnOutputThatCannotBeWrittenKeepsTheWorkAndIsWrittenOnceItCan) {

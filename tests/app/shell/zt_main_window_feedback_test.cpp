@@ -9,6 +9,7 @@
 #include "files/zt_source_image.h"
 #include "model/gm_model.h"
 #include "support/test_environment.h"
+#include "support/thread_faults.h"
 #include "workspace/gm_zoom_widget.h"
 #include "workspace/image_view.h"
 
@@ -145,6 +146,18 @@ TEST_F(ZtMainWindowFeedbackTest, CancellingAndDiscardingAreTold) {
     EXPECT_EQ(message(), QStringLiteral("Canceling..."));
     gate.open();
     waitIdle();
+}
+
+// A command the system starts no thread for is told with what to do, after
+// whatever its own end shows.
+TEST_F(ZtMainWindowFeedbackTest, ACommandTheSystemGivesNoThreadForIsTold) {
+    thread_faults::ScopedRefusal refusal;
+    Gate gate;
+    thread()->submit(waiting(QStringLiteral("Brushing..."), gate));
+    waitIdle();
+    EXPECT_EQ(message(), QStringLiteral("Brushing... could not run: the system would not start "
+                                        "another thread. Close some programs, then try again"));
+    EXPECT_FALSE(window_->progressBar()->isTextVisible());
 }
 
 TEST_F(ZtMainWindowFeedbackTest, TheMessageOfACancelledAnalysisShowsWholeAtTheDefaultSize) {

@@ -132,7 +132,7 @@ HostLoad HostBridge::load(QString* error) {
     // when the user applies.
     if (!host_section::holds(r.sourceFd, bytes, "source", error) ||
         !host_section::holds(r.resultFd, bytes, "result", error) ||
-        !host_section::reserve(r.resultFd, bytes, "result", error))
+        !result_.open(r.resultFd, bytes, "result", error))
         return HostLoad::Failed;
 
     // Each section is read straight into its buffer and converted there.
@@ -193,8 +193,8 @@ bool HostBridge::writeBack(QString* error) const {
         } else {
             toHosts16(r.littleEndian, result16_.data() + first * 4, block.get(), count);
         }
-        if (!host_section::write(r.resultFd, std::uint64_t(first) * pixelBytes, block.get(),
-                                 count * pixelBytes, "result", error))
+        if (!result_.write(std::uint64_t(first) * pixelBytes, block.get(), count * pixelBytes,
+                           error))
             return false;
     }
     return true;

@@ -9,13 +9,14 @@
 // red, alpha; 16-bit samples in machine order) over which the document's
 // images work, and writes the result buffer back, converted the same way,
 // when the user applies. The source section is only ever read. Both are
-// read and written through their descriptors, never mapped
-// (shell/host_section.h).
+// read through their descriptors, and the result is written in place as
+// the section's kind allows (shell/host_section.h).
 #ifndef APP_SHELL_HOST_BRIDGE_H
 #define APP_SHELL_HOST_BRIDGE_H
 
 #include "files/pixel_store.h"
 #include "files/pixel_view.h"
+#include "shell/host_section.h"
 
 #include <QString>
 
@@ -62,8 +63,8 @@ public:
 
     // Checks the request (the image within the pixel limit of
     // files/image_limits.h) and that each section holds the image, makes sure
-    // that the result section can take the whole result (host_section::
-    // reserve), and reads both sections into the buffers. Anything but
+    // that the result section can take the whole result in place
+    // (host_section::Writer::open), and reads both sections into the buffers. Anything but
     // Taken leaves no buffers, with `error` set. Throws std::bad_alloc when
     // the buffers cannot be had.
     HostLoad load(QString* error = nullptr);
@@ -88,6 +89,8 @@ private:
     void clearBuffers();
 
     HostRequest request_;
+    // The result section, made ready to take the result in place.
+    host_section::Writer result_;
     bool loaded_ = false;
     PixelStore8 source8_;
     PixelStore8 result8_;

@@ -4,10 +4,15 @@
 #include "files/descriptor_writer.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -18,8 +23,39 @@ namespace {
 // The block the rewrite reads and writes at a time.
 constexpr std::size_t kBlockBytes = std::size_t(1) << 20;
 
-bool fail(QString* error, const char* role, const QString& why) {
-    if (error) *error = QStringLiteral("The %1 section: %2").arg(QLatin1String(role), why);
+// What a section is: for its texts, and for how it is written.
+struct Kind {
+    bool known = false;
+    bool hugePages = false;
+    bool appending = false;
+};
+
+Kind kindOf(int fd) {
+    Kind kind;
+    struct statfs filesystem;
+    if (fd < 0 || ::fstatfs(fd, &filesystem) != 0) return kind;
+    kind.known = true;
+    kind.hugePages = filesystem.f_type == HUGETLBFS_MAGIC;
+    const int flags = ::fcntl(fd, F_GETFL);
+    kind.appending = flags >= 0 && (flags & O_APPEND) != 0;
+    return kind;
+}
+
+// "The result section (shared memory)": the role and, where it can be told,
+// the kind.
+QString named(int fd, const char* role) {
+    const QString section = QStringLiteral("The %1 section").arg(QLatin1String(role));
+    struct statfs filesystem;
+    if (fd < 0 || ::fstatfs(fd, &filesystem) != 0) return section;
+    QString kind = filesystem.f_type == HUGETLBFS_MAGIC ? QStringLiteral("huge-page shared memory")
+                   : filesystem.f_type == TMPFS_MAGIC   ? QStringLiteral("shared memory")
+                                                        : QStringLiteral("file");
+    if (kindOf(fd).appending) kind += QStringLiteral(", opened for appending");
+    return QStringLiteral("%1 (%2)").arg(section, kind);
+}
+
+bool fail(QString* error, int fd, const char* role, const QString& why) {
+    if (error) *error = QStringLiteral("%1: %2").arg(named(fd, role), why);
     return false;
 }
 
@@ -34,15 +70,15 @@ bool cannotReserve(int code) {
 bool holds(int fd, std::uint64_t bytes, const char* role, QString* error) {
     struct stat status;
     if (fd < 0 || ::fstat(fd, &status) != 0)
-        return fail(error, role,
+        return fail(error, fd, role,
                     QStringLiteral("descriptor %1: %2")
                         .arg(fd)
                         .arg(qt_error_string(fd < 0 ? EBADF : errno)));
     const std::uint64_t size = status.st_size > 0 ? std::uint64_t(status.st_size) : 0;
     if (size >= bytes) return true;
     if (error)
-        *error = QStringLiteral("The %1 section holds %2 bytes, the image needs %3")
-                     .arg(QLatin1String(role))
+        *error = QStringLiteral("%1 holds %2 bytes, the image needs %3")
+                     .arg(named(fd, role))
                      .arg(qulonglong(size))
                      .arg(qulonglong(bytes));
     return false;
@@ -50,29 +86,7 @@ bool holds(int fd, std::uint64_t bytes, const char* role, QString* error) {
 
 bool read(int fd, void* to, std::size_t size, const char* role, QString* error) {
     QString why;
-    return descriptor_reader::readAt(fd, 0, to, size, &why) || fail(error, role, why);
-}
-
-bool write(int fd, std::uint64_t offset, const void* from, std::size_t size, const char* role,
-           QString* error) {
-    int code = 0;
-    return descriptor_writer::writeAllAt(fd, offset, static_cast<const char*>(from), size, &code) ||
-           fail(error, role, qt_error_string(code));
-}
-
-bool reserve(int fd, std::uint64_t bytes, const char* role, QString* error) {
-    if (bytes > std::uint64_t(std::numeric_limits<off_t>::max()))
-        return fail(error, role, qt_error_string(EFBIG));
-    int code = 0;
-    do {
-        code = ::posix_fallocate(fd, 0, off_t(bytes));
-    } while (code == EINTR);
-    if (code != 0 && cannotReserve(code)) return rewrite(fd, bytes, role, error);
-    if (code != 0) return fail(error, role, qt_error_string(code));
-    // Room is there, which does not say that the section may be written (a
-    // host may have sealed it against writing): its first byte, written
-    // over itself, tells.
-    return rewrite(fd, 1, role, error);
+    return descriptor_reader::readAt(fd, 0, to, size, &why) || fail(error, fd, role, why);
 }
 
 bool rewrite(int fd, std::uint64_t bytes, const char* role, QString* error) {
@@ -82,9 +96,95 @@ bool rewrite(int fd, std::uint64_t bytes, const char* role, QString* error) {
         const std::size_t size = std::size_t(std::min<std::uint64_t>(bytes - offset, blockBytes));
         QString why;
         if (!descriptor_reader::readAt(fd, offset, block.get(), size, &why))
-            return fail(error, role, why);
-        if (!write(fd, offset, block.get(), size, role, error)) return false;
+            return fail(error, fd, role, why);
+        int code = 0;
+        if (!descriptor_writer::writeAllAt(fd, offset, block.get(), size, &code))
+            return fail(error, fd, role, qt_error_string(code));
     }
+    return true;
+}
+
+Writer::~Writer() {
+    close();
+}
+
+void Writer::close() {
+    if (ownDescriptor_) ::close(fd_);
+    fd_ = -1;
+    ownDescriptor_ = false;
+    mapped_ = false;
+    pageBytes_ = 0;
+}
+
+bool Writer::open(int fd, std::uint64_t bytes, const char* role, QString* error) {
+    close();
+    role_ = role;
+    if (bytes > std::uint64_t(std::numeric_limits<off_t>::max()))
+        return fail(error, fd, role, qt_error_string(EFBIG));
+    const Kind kind = kindOf(fd);
+    int target = fd;
+    if (kind.appending && !kind.hugePages) {
+        // The system puts every write on this descriptor at the section's
+        // end: one of our own on the same section, without appending,
+        // writes in place. The host's descriptor stays as it was.
+        const QByteArray path = "/proc/self/fd/" + QByteArray::number(fd);
+        target = ::open(path.constData(), O_RDWR | O_CLOEXEC);
+        if (target < 0)
+            return fail(
+                error, fd, role,
+                QStringLiteral("it cannot be written in place: %1").arg(qt_error_string(errno)));
+        ownDescriptor_ = true;
+    }
+    fd_ = target;
+    int code = 0;
+    do {
+        code = ::posix_fallocate(target, 0, off_t(bytes));
+    } while (code == EINTR);
+    bool ready = false;
+    if (code != 0 && cannotReserve(code) && !kind.hugePages) {
+        ready = rewrite(target, bytes, role, error);
+    } else if (code != 0) {
+        ready = fail(error, fd, role, qt_error_string(code));
+    } else if (kind.hugePages) {
+        // Its pages reserved; mapped for writing, the first one tells that
+        // the section may be written (not sealed, nor open only to be read).
+        struct stat status;
+        pageBytes_ = ::fstat(target, &status) == 0 && status.st_blksize > 0
+                         ? std::size_t(status.st_blksize)
+                         : std::size_t(2) << 20;
+        void* page = ::mmap(nullptr, pageBytes_, PROT_READ | PROT_WRITE, MAP_SHARED, target, 0);
+        if (page == MAP_FAILED) {
+            ready = fail(error, fd, role, qt_error_string(errno));
+        } else {
+            ::munmap(page, pageBytes_);
+            mapped_ = ready = true;
+        }
+    } else {
+        // Room is there, which does not say that the section may be written
+        // (a host may have sealed it against writing): its first byte,
+        // written over itself, tells.
+        ready = rewrite(target, 1, role, error);
+    }
+    if (!ready) close();
+    return ready;
+}
+
+bool Writer::write(std::uint64_t offset, const void* from, std::size_t size, QString* error) const {
+    if (!mapped_) {
+        int code = 0;
+        return descriptor_writer::writeAllAt(fd_, offset, static_cast<const char*>(from), size,
+                                             &code) ||
+               fail(error, fd_, role_, qt_error_string(code));
+    }
+    // The huge pages the bytes fall on, mapped for the copy: the section
+    // is a whole number of them, and holds the bytes (checked by the caller).
+    const std::uint64_t start = offset / pageBytes_ * pageBytes_;
+    const std::uint64_t end = (offset + size + pageBytes_ - 1) / pageBytes_ * pageBytes_;
+    const std::size_t length = std::size_t(end - start);
+    void* pages = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, off_t(start));
+    if (pages == MAP_FAILED) return fail(error, fd_, role_, qt_error_string(errno));
+    std::memcpy(static_cast<char*>(pages) + (offset - start), from, size);
+    ::munmap(pages, length);
     return true;
 }
 

@@ -21,11 +21,14 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <stdexcept>
@@ -64,6 +67,50 @@ public:
 private:
     int fd_ = -1;
 };
+
+// A descriptor of `section` that the system writes only at its end
+// (O_APPEND), as a host hands over one it reopened for appending.
+int appendingDescriptor(int section, bool inherited = false) {
+    return ::open(QByteArray("/proc/self/fd/" + QByteArray::number(section)).constData(),
+                  O_RDWR | O_APPEND | (inherited ? 0 : O_CLOEXEC));
+}
+
+// A section of huge-page shared memory (MFD_HUGETLB), a whole number of
+// huge pages, holding `bytes` at its start, written through a mapping as a
+// host writes one; -1, with `why`, where the machine offers no huge pages.
+int hugePageSection(const QByteArray& bytes, bool inherited, QString* why) {
+    const int fd = ::memfd_create("host-section",
+                                  MFD_HUGETLB | MFD_ALLOW_SEALING | (inherited ? 0 : MFD_CLOEXEC));
+    if (fd < 0) {
+        *why = QStringLiteral("no huge-page shared memory: %1").arg(std::strerror(errno));
+        return -1;
+    }
+    struct stat status;
+    const std::size_t page =
+        ::fstat(fd, &status) == 0 && status.st_blksize > 0 ? std::size_t(status.st_blksize) : 0;
+    const std::size_t size =
+        page ? std::max<std::size_t>(1, (bytes.size() + page - 1) / page) * page : 0;
+    void* pages = MAP_FAILED;
+    if (size && ::ftruncate(fd, off_t(size)) == 0)
+        pages = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (pages == MAP_FAILED) {
+        *why = QStringLiteral("no huge pages to be had: %1").arg(std::strerror(errno));
+        ::close(fd);
+        return -1;
+    }
+    std::memcpy(pages, bytes.constData(), std::size_t(bytes.size()));
+    ::munmap(pages, size);
+    return fd;
+}
+
+// What the section open on `fd` holds, whole.
+QByteArray contentsOf(int fd) {
+    struct stat status;
+    if (::fstat(fd, &status) != 0) return QByteArray();
+    QByteArray bytes(int(status.st_size), '\0');
+    EXPECT_EQ(::pread(fd, bytes.data(), std::size_t(bytes.size()), 0), bytes.size());
+    return bytes;
+}
 
 QByteArray bytesOf(std::initializer_list<int> values) {
     QByteArray bytes;
@@ -296,7 +343,7 @@ TEST(HostBridge, AResultSectionThatCannotTakeTheResultIsFoundAtTheStartAndStaysA
         HostBridge bridge(request);
         QString error;
         EXPECT_EQ(bridge.load(&error), HostLoad::Failed);
-        EXPECT_EQ(error, QStringLiteral("The result section: ") + c.reason);
+        EXPECT_EQ(error, QStringLiteral("The result section (shared memory): ") + c.reason);
         EXPECT_FALSE(bridge.isLoaded());
         EXPECT_TRUE(bridge.sourceView8().isEmpty());
         EXPECT_TRUE(bridge.resultView8().isEmpty());
@@ -322,7 +369,7 @@ TEST(HostBridge, AResultSectionThatRefusesTheWriteFailsTheRunSayingWhy) {
     steps.resultCode = [] { return int(ResultApply); };
     steps.deliverResult = [&] { return bridge.writeBack(&error); };
     EXPECT_EQ(runProgram(HostBridgeMode, steps), 12);
-    EXPECT_EQ(error, QStringLiteral("The result section: Operation not permitted"));
+    EXPECT_EQ(error, QStringLiteral("The result section (shared memory): Operation not permitted"));
     EXPECT_EQ(result.bytes(), pixel);
 }
 
@@ -335,7 +382,7 @@ TEST(HostBridge, ASectionThatFailsWhileItIsReadEndsTheStartSayingWhy) {
         int bits;
         bool source; // else the result section fails
         Fault fault;
-        const char* reason; // after "The source section: " or "The result section: "
+        const char* reason; // after "The source section (shared memory): ", or the result's
     };
     const Case cases[] = {
         {"source cut short", 8, true, Fault::CutShort,
@@ -360,7 +407,7 @@ TEST(HostBridge, ASectionThatFailsWhileItIsReadEndsTheStartSayingWhy) {
             EXPECT_TRUE(file_faults::struck());
         }
         EXPECT_EQ(error,
-                  QStringLiteral("The %1 section: %2")
+                  QStringLiteral("The %1 section (shared memory): %2")
                       .arg(QLatin1String(c.source ? "source" : "result"), QLatin1String(c.reason)));
         EXPECT_FALSE(bridge.isLoaded());
         EXPECT_TRUE(bridge.sourceView8().isEmpty());
@@ -399,12 +446,14 @@ TEST(HostBridge, ASectionWithoutRoomBehindItIsReadButCannotReceiveTheResult) {
         HostBridge bridge(request);
         QString error;
         EXPECT_EQ(bridge.load(&error), HostLoad::Failed);
-        EXPECT_EQ(error, QStringLiteral("The result section: No space left on device"));
+        EXPECT_EQ(error,
+                  QStringLiteral("The result section (shared memory): No space left on device"));
         EXPECT_TRUE(bridge.resultView8().isEmpty());
         // Written over itself, a block at a time, it finds no room either.
         error.clear();
         EXPECT_FALSE(host_section::rewrite(sparse, quint64(bytes), "result", &error));
-        EXPECT_EQ(error, QStringLiteral("The result section: No space left on device"));
+        EXPECT_EQ(error,
+                  QStringLiteral("The result section (shared memory): No space left on device"));
     }
     {
         SCOPED_TRACE("the source section");
@@ -433,6 +482,161 @@ TEST(HostBridge, ASectionWrittenOverItselfKeepsWhatItHolds) {
     EXPECT_TRUE(host_section::rewrite(section.fd(), quint64(bytes.size()), "result", &error))
         << error.toStdString();
     EXPECT_EQ(section.bytes(), bytes);
+}
+
+// A host whose result descriptor appends (a reopened /proc/self/fd/N, a
+// file opened for appending): the start leaves the section's size and bytes
+// as they were, and the result lands in place, not after the section's end.
+TEST(HostBridge, AResultSectionOpenedForAppendingTakesTheResultInPlace) {
+    const QByteArray pixels = bytesOf({1, 2, 3, 4, 5, 6, 7, 8});
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    struct Case {
+        const char* name;
+        std::function<int(const Section&)> open;
+        QString kind;
+    };
+    const Case cases[] = {
+        {"shared memory reopened for appending",
+         [](const Section& s) { return appendingDescriptor(s.fd()); },
+         QStringLiteral("shared memory, opened for appending")},
+        {"a file opened for appending",
+         [&](const Section&) {
+             const QByteArray path = QFile::encodeName(folder.filePath(QStringLiteral("result")));
+             QFile file(QFile::decodeName(path));
+             if (!file.open(QIODevice::WriteOnly) || file.write(pixels) != pixels.size()) return -1;
+             file.close();
+             return ::open(path.constData(), O_RDWR | O_APPEND | O_CLOEXEC);
+         },
+         QStringLiteral("file, opened for appending")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Section source(pixels);
+        Section holder(pixels);
+        HostRequest request = requestFor(holder, source, 2, 1, 8);
+        request.resultFd = c.open(holder);
+        ASSERT_GE(request.resultFd, 0);
+        HostBridge bridge(request);
+        QString error;
+        ASSERT_EQ(bridge.load(&error), HostLoad::Taken) << error.toStdString();
+        EXPECT_EQ(contentsOf(request.resultFd), pixels);
+        bridge.resultView8().row(0)[0] = 99; // the first pixel's blue
+        ASSERT_TRUE(bridge.writeBack(&error)) << error.toStdString();
+        QByteArray expected = pixels;
+        expected[2] = char(99);
+        EXPECT_EQ(contentsOf(request.resultFd), expected);
+        // Refused, the section is named with its kind.
+        EXPECT_FALSE(host_section::holds(request.resultFd, 9, "result", &error));
+        EXPECT_EQ(
+            error,
+            QStringLiteral("The result section (%1) holds 8 bytes, the image needs 9").arg(c.kind));
+        ::close(request.resultFd);
+    }
+}
+
+// Sections of huge-page shared memory, which can be read through their
+// descriptors but not written: read as any, and the result written in
+// place through a mapping.
+TEST(HostBridge, HugePageSectionsAreReadAndTakeTheResult) {
+    constexpr int kSide = 64;
+    QByteArray picture(kSide * kSide * 4, '\0');
+    for (int i = 0; i < picture.size(); ++i)
+        picture[i] = char(i * 7 + i / 256);
+    QString why;
+    const int source = hugePageSection(picture, false, &why);
+    if (source < 0) GTEST_SKIP() << why.toStdString();
+    const int result = hugePageSection(picture, false, &why);
+    if (result < 0) {
+        ::close(source);
+        GTEST_SKIP() << why.toStdString();
+    }
+    const QByteArray before = contentsOf(result);
+    Section holder{QByteArray()};
+    HostRequest request = requestFor(holder, holder, kSide, kSide, 8);
+    request.sourceFd = source;
+    request.resultFd = result;
+    HostBridge bridge(request);
+    QString error;
+    ASSERT_EQ(bridge.load(&error), HostLoad::Taken) << error.toStdString();
+    EXPECT_EQ(contentsOf(result), before);
+    // Our blue is the host's third byte of a pixel.
+    EXPECT_EQ(bridge.sourceView8().row(kSide - 1)[4 * (kSide - 1)],
+              uchar(picture.at(picture.size() - 2)));
+    for (int y = 0; y < kSide; ++y)
+        bridge.resultView8().row(y)[0] = uchar(y);
+    ASSERT_TRUE(bridge.writeBack(&error)) << error.toStdString();
+    QByteArray expected = before;
+    for (int y = 0; y < kSide; ++y)
+        expected[y * kSide * 4 + 2] = char(y);
+    EXPECT_EQ(contentsOf(result), expected);
+    ::close(source);
+    ::close(result);
+}
+
+// A huge-page result section that could never take the result is found at
+// the start, and the log names its kind and why.
+TEST(HostBridge, AHugePageResultSectionThatCannotTakeTheResultSaysWhy) {
+    const QByteArray pixel = bytesOf({1, 2, 3, 4});
+    QString why;
+    const int probe = hugePageSection(pixel, false, &why);
+    if (probe < 0) GTEST_SKIP() << why.toStdString();
+    ::close(probe);
+    // As many pixels as the huge pages still free hold, and one page more.
+    long freePages = -1;
+    QFile meminfo(QStringLiteral("/proc/meminfo"));
+    if (meminfo.open(QIODevice::ReadOnly | QIODevice::Text))
+        for (QByteArray line = meminfo.readLine(); !line.isEmpty(); line = meminfo.readLine())
+            if (line.startsWith("HugePages_Free:")) freePages = line.mid(15).trimmed().toLong();
+    struct Case {
+        const char* name;
+        int side;
+        std::function<int(int)> prepare; // the section made unfit; the descriptor handed over
+        QString reason;
+    };
+    const int beyond = freePages >= 0 ? int(std::ceil(std::sqrt((freePages + 1) * 524288.0))) : 0;
+    const Case cases[] = {
+        {"sealed against writing", 1,
+         [](int fd) { return ::fcntl(fd, F_ADD_SEALS, F_SEAL_WRITE) == 0 ? fd : -1; },
+         QStringLiteral("Operation not permitted")},
+        {"a descriptor that can only read it", 1,
+         [](int fd) {
+             return ::open(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(),
+                           O_RDONLY | O_CLOEXEC);
+         },
+         QStringLiteral("Bad file descriptor")},
+        {"more than the huge pages left", beyond,
+         [beyond](int fd) {
+             const off_t bytes = off_t(beyond) * beyond * 4;
+             const off_t page = off_t(2) << 20;
+             return ::ftruncate(fd, (bytes + page - 1) / page * page) == 0 ? fd : -1;
+         },
+         QStringLiteral("No space left on device")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int section = hugePageSection(pixel, false, &why);
+        ASSERT_GE(section, 0) << why.toStdString();
+        const int handed = c.side > 0 ? c.prepare(section) : -1;
+        if (handed < 0) {
+            ::close(section);
+            ADD_FAILURE() << "the section could not be made unfit";
+            continue;
+        }
+        // The source as large as the image, with nothing behind its pages.
+        Section source{QByteArray()};
+        ASSERT_EQ(::ftruncate(source.fd(), off_t(c.side) * c.side * 4), 0);
+        HostRequest request = requestFor(source, source, c.side, c.side, 8);
+        request.resultFd = handed;
+        HostBridge bridge(request);
+        QString error;
+        EXPECT_EQ(bridge.load(&error), HostLoad::Failed);
+        EXPECT_EQ(error,
+                  QStringLiteral("The result section (huge-page shared memory): ") + c.reason);
+        EXPECT_EQ(contentsOf(section).left(4), pixel);
+        if (handed != section) ::close(handed);
+        ::close(section);
+    }
 }
 
 TEST(HostBridge, AResultSectionThatShrankIsNotWritten) {
@@ -491,33 +695,54 @@ int hostSampleAt(const QByteArray& section, int width, int bits, bool little, in
     return little ? first | second << 8 : first << 8 | second;
 }
 
+// How the host made its sections.
+enum class Sections { SharedMemory, ResultForAppending, HugePages };
+
 struct AppliedCase {
     const char* name;
     int bits;
     bool little;
+    Sections sections;
 };
 
 TEST(HostBridgeRun, APaintedAndAppliedImageGoesBackCutOutAtEitherDepthAndByteOrder) {
     const AppliedCase cases[] = {
-        {"8 bits", 8, false},
-        {"16 bits, big-endian", 16, false},
-        {"16 bits, little-endian", 16, true},
+        {"8 bits", 8, false, Sections::SharedMemory},
+        {"16 bits, big-endian", 16, false, Sections::SharedMemory},
+        {"16 bits, little-endian", 16, true, Sections::SharedMemory},
+        {"8 bits, the result opened for appending", 8, false, Sections::ResultForAppending},
+        {"16 bits, huge pages", 16, true, Sections::HugePages},
     };
     constexpr int kWidth = 160, kHeight = 120;
     const int fullAlpha[] = {255, 32768};
     for (const AppliedCase& c : cases) {
         SCOPED_TRACE(c.name);
         const QByteArray picture = hostPicture(kWidth, kHeight, c.bits, c.little);
-        Section source(picture, true);
-        Section result(picture, true);
+        Section sharedSource(picture, true);
+        Section sharedResult(picture, true);
+        int source = sharedSource.fd(), result = sharedResult.fd();
+        if (c.sections == Sections::ResultForAppending)
+            result = appendingDescriptor(sharedResult.fd(), true);
+        if (c.sections == Sections::HugePages) {
+            QString why;
+            source = hugePageSection(picture, true, &why);
+            result = source < 0 ? -1 : hugePageSection(picture, true, &why);
+            if (result < 0) {
+                if (source >= 0) ::close(source);
+                std::printf("skipped: %s: %s\n", c.name, qPrintable(why));
+                continue;
+            }
+        }
+        ASSERT_GE(result, 0);
+        const QByteArray resultBefore = contentsOf(result);
         QTemporaryDir home;
         ASSERT_TRUE(home.isValid());
 
         QProcess program;
         program.setProcessEnvironment(programEnvironment(home));
         program.start(QStringLiteral(HOST_APPLY_PROBE),
-                      {QStringLiteral("--gp"), QString::number(result.fd(), 16),
-                       QString::number(source.fd(), 16), QString::number(kWidth),
+                      {QStringLiteral("--gp"), QString::number(result, 16),
+                       QString::number(source, 16), QString::number(kWidth),
                        QString::number(kHeight), QString::number(c.bits),
                        QLatin1String(c.little ? "little" : "big"), QStringLiteral("Layer 1")});
         const bool ended = program.waitForFinished(300000);
@@ -526,9 +751,11 @@ TEST(HostBridgeRun, APaintedAndAppliedImageGoesBackCutOutAtEitherDepthAndByteOrd
         ASSERT_EQ(program.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
 
-        EXPECT_EQ(source.bytes(), picture);
-        const QByteArray back = result.bytes();
-        ASSERT_EQ(back.size(), picture.size());
+        EXPECT_EQ(contentsOf(source).left(picture.size()), picture);
+        // In place: the section's size stays, and so does what lies beyond the picture.
+        const QByteArray back = contentsOf(result);
+        ASSERT_EQ(back.size(), resultBefore.size());
+        EXPECT_EQ(back.mid(picture.size()), resultBefore.mid(picture.size()));
         // Along the middles of the strokes, away from their ends: the keep
         // stroke's pixels keep their colour and are opaque, the delete
         // stroke's are clear.
@@ -549,6 +776,8 @@ TEST(HostBridgeRun, APaintedAndAppliedImageGoesBackCutOutAtEitherDepthAndByteOrd
         }
         EXPECT_EQ(kept, keptExpected);
         EXPECT_EQ(deletedAlphas, QVector<int>(7, 0));
+        if (source != sharedSource.fd()) ::close(source);
+        if (result != sharedResult.fd()) ::close(result);
     }
 }
 

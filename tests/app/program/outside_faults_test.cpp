@@ -158,7 +158,8 @@ TEST_F(OutsideFaultsTest, AHostsSectionsThatCannotServeTheImageEndTheStartWithEx
              }
              return fd;
          },
-         QStringLiteral("Host image not taken: The result section: No space left on device")},
+         QStringLiteral(
+             "Host image not taken: The result section (shared memory): No space left on device")},
         {"a result section one pixel short",
          [&](QString*) {
              const int fd = ::memfd_create("host-result", 0);
@@ -168,8 +169,8 @@ TEST_F(OutsideFaultsTest, AHostsSectionsThatCannotServeTheImageEndTheStartWithEx
              }
              return fd;
          },
-         QStringLiteral("Host image not taken: The result section holds 16380 bytes, the image "
-                        "needs 16384")},
+         QStringLiteral("Host image not taken: The result section (shared memory) holds 16380 "
+                        "bytes, the image needs 16384")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -95,6 +95,9 @@ bool ReplacingFile::open() {
         descriptor_ =
             ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (descriptor_ >= 0) {
+            // Registered once it is ours: a file of that name found there
+            // (EEXIST) is somebody else's and must never be removed.
+            unfinished_ = std::make_unique<unfinished_files::Registration>(path);
             temporary_ = path;
             // The file replaced keeps its permissions.
             if (exists) (void)::fchmod(descriptor_, status.st_mode & 07777);
@@ -120,6 +123,7 @@ bool ReplacingFile::commit() {
         return fail(code);
     }
     temporary_.clear();
+    unfinished_.reset();
     return true;
 }
 
@@ -128,6 +132,7 @@ void ReplacingFile::discard() {
     descriptor_ = -1;
     if (!temporary_.isEmpty()) ::unlink(temporary_.constData());
     temporary_.clear();
+    unfinished_.reset();
 }
 
 bool ReplacingFile::fail(int code) {

@@ -11,13 +11,18 @@
 // it always fits the folder's limit of a name: a target whose name is as
 // long as the folder allows is saved over as any other. A symbolic link is
 // followed, so that the file it points to is replaced, not the link; the
-// new file takes the old one's permissions. A target that exists but is no
-// regular file (a folder, a device) is refused before anything is written.
+// new file takes the old one's permissions. A signal that ends the program
+// while the temporary file exists removes it (files/unfinished_files.h). A target that exists but
+// is no regular file (a folder, a device) is refused before anything is written.
 #ifndef APP_FILES_REPLACING_FILE_H
 #define APP_FILES_REPLACING_FILE_H
 
+#include "files/unfinished_files.h"
+
 #include <QByteArray>
 #include <QString>
+
+#include <memory>
 
 class ReplacingFile {
 public:
@@ -56,6 +61,8 @@ private:
     QString fileName_;
     QString target_;       // the file replaced: the name, its links followed
     QByteArray temporary_; // the temporary file's path while it exists
+    // The temporary file, removed should a signal end the program.
+    std::unique_ptr<unfinished_files::Registration> unfinished_;
     int descriptor_ = -1;
     QString error_;
 };

@@ -1,5 +1,6 @@
 // The program's entry: chooses the run from the command line, guards it
 // against crashes, runs it and answers the exit code (shell/program_run.h).
+#include "files/unfinished_files.h"
 #include "shell/about_box.h"
 #include "shell/crash_guard.h"
 #include "shell/program_run.h"
@@ -43,6 +44,7 @@ int runApplication(int& argc, char** argv, int mode) {
 
 int main(int argc, char** argv) {
     ignoreSignalsOfFailedWrites();
+    unfinished_files::removeOnTermination();
     const ProgramStart start = programStartOf(argc, argv);
     try {
         // The about box on its own, without the application object; it makes

@@ -6,6 +6,7 @@
 #include "files/png_io.h"
 #include "files/replacing_file.h"
 #include "files/tiff_io.h"
+#include "files/unfinished_files.h"
 #include "support/file_size_limit.h"
 #include "support/pipe_watch.h"
 
@@ -16,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -85,6 +88,37 @@ protected:
 
     QTemporaryDir folder_;
 };
+
+// A logout (SIGHUP, SIGTERM), a kill (SIGTERM) or Ctrl+C (SIGINT) while a
+// file is saved: the program ends as the signal ends it, the file that was
+// there stays as it was, and no temporary file is left beside it.
+TEST_F(ReplacingFileTest, ASignalThatEndsTheProgramDuringASaveLeavesNoTemporaryFile) {
+    const QString file = path(QStringLiteral("cutout.png"));
+    writeBytes(file, "the earlier cut-out");
+    for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(::strsignal(signal));
+        EXPECT_EXIT(
+            {
+                // As a shell starts the program: each signal at its default action.
+                std::signal(signal, SIG_DFL);
+                unfinished_files::removeOnTermination();
+                QString error;
+                descriptor_writer::writeFile(
+                    file,
+                    [signal](QIODevice& out, QString*) {
+                        if (out.write(QByteArray(1 << 20, 'x')) != 1 << 20) std::_Exit(3);
+                        out.waitForBytesWritten(-1);
+                        std::raise(signal);
+                        return true;
+                    },
+                    &error);
+                std::_Exit(4); // the signal did not end the program
+            },
+            ::testing::KilledBySignal(signal), "");
+        EXPECT_EQ(filesIn(folder_.path()), QStringList{QStringLiteral("cutout.png")});
+        EXPECT_EQ(contentOf(file), QByteArray("the earlier cut-out"));
+    }
+}
 
 // A temporary name made of the whole name and a few letters more would not
 // fit beside a name as long as the folder allows: such a file could be

@@ -22,6 +22,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -84,6 +85,16 @@ protected:
                                       {QStringLiteral("CUTOUT_FILE_FAULT"), QStringLiteral("cut")},
                                       {QStringLiteral("CUTOUT_FILE_FAULT_AT"),
                                        QString::number(QFileInfo(file).size() / 2)}});
+    }
+
+    // A mask of signals the running program's /proc status shows ("SigCgt:").
+    quint64 statusMask(const char* key) const {
+        QFile status(QStringLiteral("/proc/%1/status").arg(program_.processId()));
+        if (!status.open(QIODevice::ReadOnly | QIODevice::Text)) return 0;
+        for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine())
+            if (line.startsWith(key))
+                return line.mid(int(std::strlen(key))).trimmed().toULongLong(nullptr, 16);
+        return 0;
     }
 
     QProcessEnvironment environment_; // without the faults
@@ -212,6 +223,35 @@ TEST_F(OutsideFaultsTest, AStartTheSystemGivesNoThreadForEndsWithExitCode12) {
         QStringLiteral("Start-up failed: the system would not start the program's threads")))
         << log().toStdString();
     EXPECT_TRUE(dumps().isEmpty()) << dumps().join(' ').toStdString();
+}
+
+// A logout, a kill or Ctrl+C ends the program as the signal asks (the
+// program's own handlers remove a save's temporary file on the way: the
+// replacing file's tests), and a hangup ignored when it started stays
+// ignored, as under nohup.
+TEST_F(OutsideFaultsTest, ASignalThatEndsTheProgramEndsItAndAnIgnoredOneStaysIgnored) {
+    struct Case {
+        int signal;
+        bool ignoredAtStart;
+    };
+    for (const Case& c :
+         {Case{SIGTERM, false}, Case{SIGHUP, false}, Case{SIGINT, false}, Case{SIGHUP, true}}) {
+        SCOPED_TRACE(std::string(::strsignal(c.signal)) + (c.ignoredAtStart ? ", ignored" : ""));
+        ASSERT_TRUE(QDir(path("data")).removeRecursively()); // each run's own log
+        // Ignored here, it is ignored in the program this starts.
+        const auto before = std::signal(c.signal, c.ignoredAtStart ? SIG_IGN : SIG_DFL);
+        start({QStringLiteral(CUTOUT_TEST_DATA "/chelsea.png")});
+        std::signal(c.signal, before);
+        ASSERT_TRUE(waitForLog(QStringLiteral("Finding Edges in Image... - hasFinished")))
+            << log().toStdString();
+        const quint64 bit = quint64(1) << (c.signal - 1);
+        EXPECT_EQ((statusMask("SigCgt:") & bit) != 0, !c.ignoredAtStart);
+        EXPECT_EQ((statusMask("SigIgn:") & bit) != 0, c.ignoredAtStart);
+        ::kill(pid_t(program_.processId()), c.ignoredAtStart ? SIGTERM : c.signal);
+        ASSERT_TRUE(program_.waitForFinished(30000));
+        EXPECT_EQ(program_.exitStatus(), QProcess::CrashExit); // ended by the signal
+        EXPECT_TRUE(dumps().isEmpty()) << dumps().join(' ').toStdString();
+    }
 }
 
 // Started with its output going to a pipe whose reader has gone (a pager

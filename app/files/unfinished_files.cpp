@@ -25,14 +25,18 @@ constexpr int kSlots = 16;
 Slot slots[kSlots];
 
 void removeAndEnd(int signal) {
-    for (Slot& slot : slots)
-        if (slot.state.load(std::memory_order_acquire) == kRegistered) ::unlink(slot.path);
+    removeAll();
     // The handler was reset on entry (SA_RESETHAND): raised again, the
     // signal ends the program as it would have, once this handler returns.
     ::raise(signal);
 }
 
 } // namespace
+
+void removeAll() {
+    for (Slot& slot : slots)
+        if (slot.state.load(std::memory_order_acquire) == kRegistered) ::unlink(slot.path);
+}
 
 void removeOnTermination() {
     for (int signal : {SIGTERM, SIGHUP, SIGINT}) {

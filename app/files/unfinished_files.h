@@ -20,6 +20,10 @@ namespace unfinished_files {
 // thing in main.
 void removeOnTermination();
 
+// Removes every file registered now. Async-signal-safe: for a handler of a
+// signal that ends the program (the crash guard's too).
+void removeAll();
+
 // Registers the file at `path` (encoded for the system) as unfinished while
 // it lives. Only a few are written at once: beyond them, or with a path
 // longer than any the system opens, a file is not registered.

@@ -1,5 +1,7 @@
 #include "shell/crash_guard.h"
 
+#include "files/unfinished_files.h"
+
 #include <execinfo.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -168,6 +170,9 @@ void handleCrash(int signal, siginfo_t* info, void*) {
         return;
     }
     writeDump(signal, info);
+    // A save the crash broke off leaves the file it was to replace as it
+    // was, and no temporary file beside it.
+    unfinished_files::removeAll();
     runMessageProgram();
     ::_exit(255);
 }

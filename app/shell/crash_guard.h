@@ -8,12 +8,14 @@
 // and uses only what is safe inside a signal handler: everything it needs
 // (the dump path, the message program's path, the backtrace machinery) is
 // made ready when the guard is installed. It writes the dump (owner-only:
-// the signal, the fault address and a backtrace), starts the message program
-// and waits for it, and exits. The wait is bounded: a message nobody can
-// answer (a window on a screen no one sees) must not keep a host waiting for
-// the exit code for ever, so after the wait limit the message program is
-// ended and the exit comes all the same. It runs once: a fault while it runs,
-// or a second one on another thread, takes the system's default action.
+// the signal, the fault address and a backtrace), removes the temporary
+// file of a save the crash broke off (files/unfinished_files.h), starts the
+// message program and waits for it, and exits. The wait is bounded: a
+// message nobody can answer (a window on a screen no one sees) must not
+// keep a host waiting for the exit code for ever, so after the wait limit
+// the message program is ended and the exit comes all the same. It runs
+// once: a fault while it runs, or a second one on another thread, takes the
+// system's default action.
 #ifndef APP_SHELL_CRASH_GUARD_H
 #define APP_SHELL_CRASH_GUARD_H
 

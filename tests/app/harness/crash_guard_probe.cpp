@@ -1,9 +1,11 @@
 // A program that installs the crash guard and then faults, for the crash
 // guard's tests (not a test itself).
-//   crash_guard_probe LOG_FOLDER MESSAGE_PROGRAM fault|abort|overflow|heap [WAIT_MS]
+//   crash_guard_probe LOG_FOLDER MESSAGE_PROGRAM fault|abort|overflow|heap|save [WAIT_MS]
 // It logs into LOG_FOLDER, names its dump after that log, and runs
 // MESSAGE_PROGRAM after writing the dump, waiting for it at most WAIT_MS
-// milliseconds (the guard's own limit when not given).
+// milliseconds (the guard's own limit when not given). "save" faults in the
+// middle of saving LOG_FOLDER/saved.png over the file there.
+#include "files/replacing_file.h"
 #include "shell/crash_guard.h"
 #include "shell/services/logger.h"
 
@@ -11,6 +13,7 @@
 #include <QFile>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <thread>
 
@@ -46,7 +49,8 @@ void freeTwiceWithTheArenaLocked() {
 int main(int argc, char** argv) {
     if (argc != 4 && argc != 5) {
         std::fprintf(stderr,
-                     "usage: %s LOG_FOLDER MESSAGE_PROGRAM fault|abort|overflow|heap [WAIT_MS]\n",
+                     "usage: %s LOG_FOLDER MESSAGE_PROGRAM fault|abort|overflow|heap|save "
+                     "[WAIT_MS]\n",
                      argv[0]);
         return 2;
     }
@@ -61,6 +65,11 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[3], "abort") == 0) std::abort();
     if (std::strcmp(argv[3], "overflow") == 0) return recurse(std::atoi("1000000000"), nullptr);
     if (std::strcmp(argv[3], "heap") == 0) freeTwiceWithTheArenaLocked();
+    // A save under way: its temporary file written in part.
+    ReplacingFile saved(QString::fromLocal8Bit(argv[1]) + QStringLiteral("/saved.png"));
+    if (std::strcmp(argv[3], "save") == 0 &&
+        (!saved.open() || ::write(saved.handle(), "part of a picture", 17) != 17))
+        return 5;
     // A page that may not be touched: a real fault, which the sanitizers'
     // checks of null pointers would otherwise stop first.
     void* page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

@@ -92,6 +92,21 @@ TEST_F(CrashGuardTest, AFaultLeavesOneOwnerOnlyDumpNamedAfterTheRunsLogAndExits2
     }
 }
 
+// A crash in the middle of a save: the file it was to replace stays as it
+// was, and its temporary file does not stay beside it.
+TEST_F(CrashGuardTest, ACrashDuringASaveLeavesTheEarlierFileAndNoTemporaryOne) {
+    ASSERT_TRUE(QDir().mkpath(logs()));
+    QFile earlier(QDir(logs()).filePath("saved.png"));
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("the earlier cut-out");
+    earlier.close();
+    runProbe(writeMessageProgram(), QStringLiteral("save"));
+    EXPECT_EQ(probe_.exitCode(), 255);
+    EXPECT_EQ(filesIn("saved.png*"), QStringList{QStringLiteral("saved.png")});
+    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+    EXPECT_EQ(earlier.readAll(), QByteArray("the earlier cut-out"));
+}
+
 // The commonest crash: the allocator stops the program over a corrupted heap
 // while it holds its own lock. Starting the message program must not wait for
 // that lock. The sanitizers replace the allocator and report the double free

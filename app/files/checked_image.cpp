@@ -112,34 +112,61 @@ DataCheck dataCheck(const uchar* data, std::size_t size) {
     return [data, size](const QByteArray& format) { return inspect(format, data, size); };
 }
 
-enum PngRead { NotPng, Read, Refused };
-
-// A PNG file that Qt's readers take for one is checked where it lies and
-// decoded as the decoder reads it: it is never copied whole into memory.
-// NotPng for any other file, which is read the general way.
-PngRead readPngFile(regular_file::File& file, QImage* image, QString* error) {
+// Reads the open file as a PNG: checked where it lies and decoded as the
+// decoder reads it, never copied whole into memory.
+bool readOpenPng(regular_file::File& file, QImage* image, QString* error) {
     const int descriptor = file.handle();
-    uchar signature[8];
-    if (!descriptor_reader::readAt(descriptor, 0, signature, sizeof signature, nullptr) ||
-        !png_check::hasSignature(signature, sizeof signature))
-        return NotPng;
-    // The format by the file's name or content, as Qt's readers choose it,
-    // told by the file already open: opened again by its name, it could be
-    // another file by now.
-    if (QImageReader::imageFormat(&file) != "png") return NotPng;
     DescriptorDevice device(descriptor);
     if (!device.openForReading()) {
         if (error) *error = device.failure();
-        return Refused;
+        return false;
     }
     const DataCheck check = [descriptor, &device](const QByteArray&) {
         return png_check::inspect(descriptor_reader::readerOf(descriptor), quint64(device.size()));
     };
     QImageReader reader(&device, "png");
-    if (readChecked(reader, check, image, error)) return Read;
+    if (readChecked(reader, check, image, error)) return true;
     // A file cut short or failing under the decoder says so, not Qt.
     if (error && !device.failure().isEmpty()) *error = device.failure();
-    return Refused;
+    return false;
+}
+
+// Whether the open file is a PNG that Qt's readers take for one.
+bool isPngFile(regular_file::File& file) {
+    uchar signature[8];
+    return descriptor_reader::readAt(file.handle(), 0, signature, sizeof signature, nullptr) &&
+           png_check::hasSignature(signature, sizeof signature) &&
+           // The format by the file's name or content, as Qt's readers
+           // choose it, told by the file already open: opened again by its
+           // name, it could be another file by now.
+           QImageReader::imageFormat(&file) == "png";
+}
+
+// Reads the open file in `format` (empty: the format Qt's readers choose by
+// its name or content; TIFF data always by the program's own reader),
+// checked and decoded from the same bytes, read once into memory of our own
+// and freed as soon as they are decoded.
+bool readWhole(regular_file::File& file, const QByteArray& format, QImage* image, QString* error) {
+    FileBytes bytes;
+    if (!bytes.read(file.handle(), 0, error)) return false;
+    if (bytes.isEmpty()) {
+        if (error) *error = QStringLiteral("the file is empty");
+        return false;
+    }
+    if (tiff_io::isTiff(bytes.data(), bytes.size()))
+        return readTiff(bytes.data(), bytes.size(), image, error);
+    // Told by the file already open: opened again by its name, it could be
+    // another file by now.
+    const QByteArray chosen = format.isEmpty() ? QImageReader::imageFormat(&file) : format;
+    if (chosen.isEmpty()) {
+        if (error) *error = QStringLiteral("no reader for this kind of file");
+        return false;
+    }
+    QBuffer buffer;
+    buffer.setData(bytes.byteArray());
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, chosen);
+    return readChecked(reader, dataCheck(bytes.data(), bytes.size()), image, error);
 }
 
 } // namespace
@@ -154,31 +181,18 @@ QString inspect(const QByteArray& format, const uchar* data, std::size_t size) {
 bool readFile(const QString& fileName, QImage* image, QString* error) {
     regular_file::File file(fileName);
     if (!file.openForReading(error)) return false;
-    const PngRead png = readPngFile(file, image, error);
-    if (png != NotPng) return png == Read;
-    // Checked and decoded from the same bytes, read once into memory of our
-    // own (files/descriptor_reader.h) and freed as soon as they are decoded.
-    FileBytes bytes;
-    if (!bytes.read(file.handle(), 0, error)) return false;
-    if (bytes.isEmpty()) {
-        if (error) *error = QStringLiteral("the file is empty");
-        return false;
-    }
-    if (tiff_io::isTiff(bytes.data(), bytes.size()))
-        return readTiff(bytes.data(), bytes.size(), image, error);
-    // The format by the file's name or content, as Qt's readers choose it,
-    // told by the file already open: opened again by its name, it could be
-    // another file by now.
-    const QByteArray format = QImageReader::imageFormat(&file);
-    if (format.isEmpty()) {
-        if (error) *error = QStringLiteral("no reader for this kind of file");
-        return false;
-    }
-    QBuffer buffer;
-    buffer.setData(bytes.byteArray());
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, format);
-    return readChecked(reader, dataCheck(bytes.data(), bytes.size()), image, error);
+    if (isPngFile(file)) return readOpenPng(file, image, error);
+    return readWhole(file, QByteArray(), image, error);
+}
+
+bool readPng(const QString& fileName, QImage* image, QString* error) {
+    regular_file::File file(fileName);
+    if (!file.openForReading(error)) return false;
+    uchar head[4];
+    if (descriptor_reader::readAt(file.handle(), 0, head, sizeof head, nullptr) &&
+        tiff_io::isTiff(head, sizeof head))
+        return readWhole(file, "png", image, error);
+    return readOpenPng(file, image, error);
 }
 
 bool readData(const QByteArray& bytes, const QByteArray& format, QImage* image, QString* error) {

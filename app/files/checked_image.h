@@ -14,6 +14,10 @@
 // TIFF data, whatever its name or stated format, is read by the program's own
 // reader (files/tiff_io.h) under the same limit, never by Qt's.
 //
+// A PNG file is checked where it lies and decoded as the decoder reads it
+// through its descriptor; any other file is read once into memory of the
+// program's own. Neither is mapped (files/descriptor_reader.h).
+//
 // Qt's own automatic orientation is off: the callers that turn pictures by
 // their JPEG orientation do so themselves (files/upright_image.h).
 #ifndef APP_FILES_CHECKED_IMAGE_H
@@ -30,6 +34,10 @@ namespace checked_image {
 // `error` set for the log, when it cannot be read or fails a check; throws
 // std::bad_alloc when a picture within the limit finds no memory.
 bool readFile(const QString& fileName, QImage* image, QString* error = nullptr);
+
+// Reads `fileName` as a PNG, whatever its name, as readFile reads one (TIFF
+// data, as always, by the program's own reader).
+bool readPng(const QString& fileName, QImage* image, QString* error = nullptr);
 
 // Reads `bytes` in `format` ("png", "jpeg", ...), or in the format Qt
 // recognises in them when `format` is empty. As readFile otherwise.

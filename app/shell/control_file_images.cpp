@@ -1,9 +1,7 @@
 #include "shell/control_file_images.h"
 
 #include "files/checked_image.h"
-#include "files/descriptor_reader.h"
 #include "files/png_io.h"
-#include "files/regular_file.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -20,19 +18,12 @@ bool ControlFileImages::load(const QString& inputPath, QString* error) {
         return false;
     };
     // Read as every other picture is: its header checked against the pixel
-    // limit before anything is decoded. The file is read into memory of our
-    // own, not mapped: one cut short under the reader is refused, not a
-    // SIGBUS that ends the program.
-    regular_file::File file(inputPath);
+    // limit before anything is decoded, and the file read, not mapped: one
+    // cut short under the reader is refused, not a SIGBUS that ends the
+    // program.
     QString why;
-    if (!file.openForReading(&why)) return fail(why);
     QImage image;
-    {
-        FileBytes bytes;
-        if (!bytes.read(file.handle(), 0, &why)) return fail(why);
-        if (bytes.isEmpty()) return fail(QStringLiteral("the file is empty"));
-        if (!checked_image::readData(bytes.byteArray(), "png", &image, &why)) return fail(why);
-    }
+    if (!checked_image::readPng(inputPath, &image, &why)) return fail(why);
     // Unpremultiplied 32-bit pixels lie in memory as blue, green, red, alpha.
     image = image.convertToFormat(QImage::Format_ARGB32);
     if (image.isNull()) throw std::bad_alloc();

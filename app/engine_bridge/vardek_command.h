@@ -48,6 +48,11 @@ public:
     virtual bool countsAsChange() const;
     // Whether the thread queries the engine's undo counts after finished().
     virtual bool refreshesUndoCount() const;
+    // Whether the command runs on the user-interface thread when the system
+    // gives it no worker thread: short work that frees what the engine holds
+    // (a session, a status image, the engine itself), which must not stay
+    // held for good. Any other command is then finished unrun.
+    virtual bool runsHereWithoutThread() const { return false; }
 
     // Set by submit in mode 1: immune to cancel and discard while the library lives.
     bool isNotCancellable() const { return notCancellable_; }

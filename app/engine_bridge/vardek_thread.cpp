@@ -160,9 +160,16 @@ void VardekThread::launchedSlot() {
     }
     workerStarted_ = true;
     if (!thread_start::start(*this, open_ ? QThread::LowPriority : QThread::HighPriority)) {
+        workerStarted_ = false;
+        if (cmd->runsHereWithoutThread()) {
+            // What it frees would otherwise stay held for good.
+            logCommandLine("%1 - run here: the system would not start a thread for it (%2)", cmd);
+            run();
+            finishCurrent();
+            return;
+        }
         // Finished unrun, as after a failed prepare: the document stays as it
         // was, and the next command tries again.
-        workerStarted_ = false;
         startRefused_ = true;
         logCommandLine("%1 - not run: the system would not start a thread for it (%2)", cmd);
         finishCurrent();

@@ -17,6 +17,7 @@ public:
     void execute() override;
     void finished() override;
     bool isCancellable() const override { return false; }
+    bool runsHereWithoutThread() const override { return true; }
 
     int result() const { return result_; }
 

@@ -51,6 +51,7 @@ public:
     void execute() override;
     void finished() override;
     bool isCancellable() const override { return false; }
+    bool runsHereWithoutThread() const override { return true; }
 
     Form form() const { return form_; }
     GmRegion* patch() const;

@@ -307,10 +307,13 @@ TEST_F(Document, WorkTheSystemStartsNoThreadForLeavesTheDocumentAsItWasUntilThre
     EXPECT_EQ(model()->undoCount(), undos + 1);
     EXPECT_FALSE(thread().lastStartRefused());
 
-    // Closing with no thread to be had ends at once: its commands finish unrun.
+    // Closing with no thread to be had ends at once, and what the engine
+    // held is freed all the same (the leak check of the sanitizer builds).
     thread_faults::ScopedRefusal refusal;
     model()->closeImage();
     waitIdle();
+    EXPECT_EQ(model()->engine(), nullptr);
+    EXPECT_FALSE(thread().lastStartRefused());
 }
 
 // Closing the document cancels what was still queued for it.

@@ -44,6 +44,7 @@ struct FakeBehaviour {
     bool cancellable = true;
     bool countsAsChange = true;
     bool refreshesUndoCount = false;
+    bool runsHereWithoutThread = false;
     // finished() passes this to checkResult: 3, 5 and 8 kill the library.
     int finishedResult = 0;
     // Run by execute on the worker, after the journal entry.
@@ -64,6 +65,7 @@ public:
     bool isCancellable() const override { return behaviour_.cancellable; }
     bool countsAsChange() const override { return behaviour_.countsAsChange; }
     bool refreshesUndoCount() const override { return behaviour_.refreshesUndoCount; }
+    bool runsHereWithoutThread() const override { return behaviour_.runsHereWithoutThread; }
 
     // Commands not yet deleted.
     static std::atomic<int> alive;

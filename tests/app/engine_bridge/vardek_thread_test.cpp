@@ -434,6 +434,16 @@ TEST_F(VardekThreadTest, ACommandWhoseWorkerTheSystemRefusesFinishesUnrunAndTheN
         EXPECT_EQ(logOf("D"),
                   (QStringList{name("D") + " - prepare" + p, name("D") + " - execute" + p,
                                name("D") + notRun + p, name("D") + " - hasFinished" + p}));
+
+        // What frees the engine's memory runs here instead: it must not stay held.
+        FakeBehaviour release;
+        release.runsHereWithoutThread = true;
+        thread_->submit(command("R", release));
+        ASSERT_TRUE(waitIdle());
+        const QString r = name("R");
+        EXPECT_EQ(journal_.eventsOf(r), (QStringList{"prepare " + r, "execute " + r,
+                                                     "signalled-finished " + r, "finished " + r}));
+        EXPECT_FALSE(thread_->lastStartRefused());
     }
     // Threads are to be had again.
     thread_->submit(command("E"));

@@ -38,6 +38,12 @@ namespace {
 
 using file_faults::Fault;
 
+// A second descriptor of the section open on `fd`, opened with `flags`, as
+// a host hands over one it opened again through /proc/self/fd.
+int reopened(int fd, int flags) {
+    return ::open(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), flags);
+}
+
 // A shared-memory section as a host makes one, closed with the test. An
 // inherited one stays open in the programs the test starts.
 class Section {
@@ -60,9 +66,7 @@ public:
     // Seals the section (F_SEAL_WRITE: no more writes by anyone).
     bool seal(int seals) { return ::fcntl(fd_, F_ADD_SEALS, seals) == 0; }
     // A second descriptor of the same section that can only read it.
-    int reopenReadOnly() const {
-        return ::open(QByteArray("/proc/self/fd/" + QByteArray::number(fd_)).constData(), O_RDONLY);
-    }
+    int reopenReadOnly() const { return reopened(fd_, O_RDONLY); }
 
 private:
     int fd_ = -1;
@@ -71,8 +75,7 @@ private:
 // A descriptor of `section` that the system writes only at its end
 // (O_APPEND), as a host hands over one it reopened for appending.
 int appendingDescriptor(int section, bool inherited = false) {
-    return ::open(QByteArray("/proc/self/fd/" + QByteArray::number(section)).constData(),
-                  O_RDWR | O_APPEND | (inherited ? 0 : O_CLOEXEC));
+    return reopened(section, O_RDWR | O_APPEND | (inherited ? 0 : O_CLOEXEC));
 }
 
 // A section of huge-page shared memory (MFD_HUGETLB), a whole number of
@@ -600,10 +603,7 @@ TEST(HostBridge, AHugePageResultSectionThatCannotTakeTheResultSaysWhy) {
          [](int fd) { return ::fcntl(fd, F_ADD_SEALS, F_SEAL_WRITE) == 0 ? fd : -1; },
          QStringLiteral("Operation not permitted")},
         {"a descriptor that can only read it", 1,
-         [](int fd) {
-             return ::open(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(),
-                           O_RDONLY | O_CLOEXEC);
-         },
+         [](int fd) { return reopened(fd, O_RDONLY | O_CLOEXEC); },
          QStringLiteral("Bad file descriptor")},
         {"more than the huge pages left", beyond,
          [beyond](int fd) {

@@ -4,6 +4,7 @@
 #include "files/project_stream.h"
 
 #include "shell/services/shell_functions.h"
+#include "support/thread_faults.h"
 
 #include <QBitmap>
 #include <QColor>
@@ -138,6 +139,22 @@ TEST(ProjectStream, PhotographsItEncodesItselfReadBackExactly) {
         expected.remove(QLatin1String(key));
     }
     EXPECT_EQ(written(rest, false), written(expected, false));
+}
+
+// A system that starts one encoding thread, or none (its task limit
+// reached): the photographs are encoded on the saving thread instead, to
+// the same bytes.
+TEST(ProjectStream, PhotographsTheSystemGivesNoThreadForAreEncodedAllTheSame) {
+    QVariantMap content = smallContent();
+    content.insert(QStringLiteral("segImg_"), photo(700, 500, 0));
+    content.insert(QStringLiteral("blendImg_"), photo(700, 500, 90));
+    const QByteArray withThreads = written(content, true);
+    for (int started : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << started << " threads started");
+        thread_faults::ScopedRefusal refusal(started);
+        EXPECT_EQ(written(content, true), withThreads);
+        EXPECT_EQ(thread_faults::refusals(), 2 - started);
+    }
 }
 
 } // namespace

@@ -585,19 +585,23 @@ TEST(HostBridge, AHugePageResultSectionThatCannotTakeTheResultSaysWhy) {
     const int probe = hugePageSection(pixel, false, &why);
     if (probe < 0) GTEST_SKIP() << why.toStdString();
     ::close(probe);
-    // As many pixels as the huge pages still free hold, and one page more.
-    long freePages = -1;
+    // As many pixels as every huge page the machine may give holds, and one
+    // page more: whatever other programs hold or free meanwhile.
+    long pages = -1;
     QFile meminfo(QStringLiteral("/proc/meminfo"));
     if (meminfo.open(QIODevice::ReadOnly | QIODevice::Text))
         for (QByteArray line = meminfo.readLine(); !line.isEmpty(); line = meminfo.readLine())
-            if (line.startsWith("HugePages_Free:")) freePages = line.mid(15).trimmed().toLong();
+            if (line.startsWith("HugePages_Total:")) pages = line.mid(16).trimmed().toLong();
+    QFile overcommit(QStringLiteral("/proc/sys/vm/nr_overcommit_hugepages"));
+    if (pages >= 0 && overcommit.open(QIODevice::ReadOnly | QIODevice::Text))
+        pages += overcommit.readAll().trimmed().toLong();
     struct Case {
         const char* name;
         int side;
         std::function<int(int)> prepare; // the section made unfit; the descriptor handed over
         QString reason;
     };
-    const int beyond = freePages >= 0 ? int(std::ceil(std::sqrt((freePages + 1) * 524288.0))) : 0;
+    const int beyond = pages >= 0 ? int(std::ceil(std::sqrt((pages + 1) * 524288.0))) : 0;
     const Case cases[] = {
         {"sealed against writing", 1,
          [](int fd) { return ::fcntl(fd, F_ADD_SEALS, F_SEAL_WRITE) == 0 ? fd : -1; },
@@ -605,7 +609,7 @@ TEST(HostBridge, AHugePageResultSectionThatCannotTakeTheResultSaysWhy) {
         {"a descriptor that can only read it", 1,
          [](int fd) { return reopened(fd, O_RDONLY | O_CLOEXEC); },
          QStringLiteral("Bad file descriptor")},
-        {"more than the huge pages left", beyond,
+        {"more than all the huge pages", beyond,
          [beyond](int fd) {
              const off_t bytes = off_t(beyond) * beyond * 4;
              const off_t page = off_t(2) << 20;

@@ -26,6 +26,7 @@ constexpr std::size_t kBlockBytes = std::size_t(1) << 20;
 // What a section is: for its texts, and for how it is written.
 struct Kind {
     bool known = false;
+    bool sharedMemory = false;
     bool hugePages = false;
     bool appending = false;
 };
@@ -35,6 +36,7 @@ Kind kindOf(int fd) {
     struct statfs filesystem;
     if (fd < 0 || ::fstatfs(fd, &filesystem) != 0) return kind;
     kind.known = true;
+    kind.sharedMemory = filesystem.f_type == TMPFS_MAGIC;
     kind.hugePages = filesystem.f_type == HUGETLBFS_MAGIC;
     const int flags = ::fcntl(fd, F_GETFL);
     kind.appending = flags >= 0 && (flags & O_APPEND) != 0;
@@ -45,13 +47,13 @@ Kind kindOf(int fd) {
 // the kind.
 QString named(int fd, const char* role) {
     const QString section = QStringLiteral("The %1 section").arg(QLatin1String(role));
-    struct statfs filesystem;
-    if (fd < 0 || ::fstatfs(fd, &filesystem) != 0) return section;
-    QString kind = filesystem.f_type == HUGETLBFS_MAGIC ? QStringLiteral("huge-page shared memory")
-                   : filesystem.f_type == TMPFS_MAGIC   ? QStringLiteral("shared memory")
-                                                        : QStringLiteral("file");
-    if (kindOf(fd).appending) kind += QStringLiteral(", opened for appending");
-    return QStringLiteral("%1 (%2)").arg(section, kind);
+    const Kind kind = kindOf(fd);
+    if (!kind.known) return section;
+    QString name = kind.hugePages      ? QStringLiteral("huge-page shared memory")
+                   : kind.sharedMemory ? QStringLiteral("shared memory")
+                                       : QStringLiteral("file");
+    if (kind.appending) name += QStringLiteral(", opened for appending");
+    return QStringLiteral("%1 (%2)").arg(section, name);
 }
 
 bool fail(QString* error, int fd, const char* role, const QString& why) {

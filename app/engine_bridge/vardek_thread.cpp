@@ -158,9 +158,10 @@ void VardekThread::launchedSlot() {
         finishCurrent();
         return;
     }
-    workerStarted_ = true;
-    if (!thread_start::start(*this, open_ ? QThread::LowPriority : QThread::HighPriority)) {
-        workerStarted_ = false;
+    // Its finished() arrives queued, so it is seen only after this returns.
+    workerStarted_ =
+        thread_start::start(*this, open_ ? QThread::LowPriority : QThread::HighPriority);
+    if (!workerStarted_) {
         if (cmd->runsHereWithoutThread()) {
             // What it frees would otherwise stay held for good.
             logCommandLine("%1 - run here: the system would not start a thread for it (%2)", cmd);

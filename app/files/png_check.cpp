@@ -55,6 +55,14 @@ int channelsOf(int colourType) {
     }
 }
 
+// The size, depth and colour type in the data of a header chunk.
+void headerFacts(const uchar* body, Facts* facts) {
+    facts->width = big32(body);
+    facts->height = big32(body + 4);
+    facts->depth = body[8];
+    facts->colourType = body[9];
+}
+
 // The piece of a compressed chunk read at a time.
 constexpr std::size_t kPieceBytes = 64 * 1024;
 
@@ -123,11 +131,7 @@ bool readHeader(const uchar* data, std::size_t size, Facts* facts) {
     if (size < kHeadBytes || !hasSignature(data, size) || big32(data + 8) != 13 ||
         !isChunk(data + 12, "IHDR"))
         return false;
-    const uchar* body = data + 16;
-    facts->width = big32(body);
-    facts->height = big32(body + 4);
-    facts->depth = body[8];
-    facts->colourType = body[9];
+    headerFacts(data + 16, facts);
     return true;
 }
 
@@ -146,7 +150,7 @@ QString inspect(const uchar* data, std::size_t size, Facts* facts) {
 
 QString inspect(const ReadAt& read, quint64 size, Facts* facts) {
     QString why;
-    uchar head[kHeadBytes];
+    uchar head[8]; // the signature, then each chunk's length and type
     if (size < 8) return QStringLiteral("no PNG signature");
     if (!read(0, head, 8, &why)) return why;
     if (!hasSignature(head, 8)) return QStringLiteral("no PNG signature");
@@ -170,10 +174,7 @@ QString inspect(const ReadAt& read, quint64 size, Facts* facts) {
                 return QStringLiteral("the PNG does not begin with its header");
             uchar body[13];
             if (!read(bodyAt, body, sizeof body, &why)) return why;
-            found.width = big32(body);
-            found.height = big32(body + 4);
-            found.depth = body[8];
-            found.colourType = body[9];
+            headerFacts(body, &found);
             if (found.width == 0 || found.height == 0 || found.width > 0x7fffffffu ||
                 found.height > 0x7fffffffu || !validDepth(found.colourType, found.depth) ||
                 body[10] != 0 || body[11] != 0 || body[12] > 1)

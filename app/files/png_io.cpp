@@ -229,6 +229,16 @@ ImageReadResult readPixels(ReadStructs& structs, PixelStore<Sample>& pixels) {
     return ImageReadResult::success();
 }
 
+// Decodes a checked PNG that libpng reads through `read` from `source`,
+// positioned after the signature.
+template <typename Sample>
+ImageReadResult decodeFrom(void* source, png_rw_ptr read, PixelStore<Sample>& pixels) {
+    ReadStructs structs;
+    png_set_read_fn(structs.png(), source, read);
+    png_set_sig_bytes(structs.png(), 8);
+    return readPixels(structs, pixels);
+}
+
 // Reads the PNG in `data` after checking what it announces (png_check.h).
 template <typename Sample>
 ImageReadResult decodeChecked(const uchar* data, std::size_t size, PixelStore<Sample>& pixels) {
@@ -238,11 +248,8 @@ ImageReadResult decodeChecked(const uchar* data, std::size_t size, PixelStore<Sa
                                         QStringLiteral("Not a PNG file"));
     const QString problem = png_check::inspect(data, size);
     if (!problem.isEmpty()) return ImageReadResult::failure(ImageReadResult::Failed, problem);
-    ReadStructs structs;
     MemorySource source{data, size, 8};
-    png_set_read_fn(structs.png(), &source, readFromMemory);
-    png_set_sig_bytes(structs.png(), 8);
-    return readPixels(structs, pixels);
+    return decodeFrom(&source, readFromMemory, pixels);
 }
 
 // Row pointers over a view, for libpng, which does not write through them.
@@ -338,11 +345,8 @@ ImageReadResult readRgb16(const QString& fileName, PixelStore16& pixels) {
     const QString problem =
         png_check::inspect(descriptor_reader::readerOf(descriptor), quint64(device.size()));
     if (!problem.isEmpty()) return ImageReadResult::failure(ImageReadResult::Failed, problem);
-    ReadStructs structs;
     device.seek(8);
-    png_set_read_fn(structs.png(), &device, readFromDevice);
-    png_set_sig_bytes(structs.png(), 8);
-    ImageReadResult result = readPixels(structs, pixels);
+    ImageReadResult result = decodeFrom(&device, readFromDevice, pixels);
     // A file cut short or failing under the read says so, not libpng.
     if (!result.ok() && !device.failure().isEmpty()) result.error = device.failure();
     return result;

@@ -112,14 +112,14 @@ Writer::~Writer() {
 
 void Writer::close() {
     if (ownDescriptor_) ::close(fd_);
-    fd_ = -1;
+    hostFd_ = fd_ = -1;
     ownDescriptor_ = false;
-    mapped_ = false;
     pageBytes_ = 0;
 }
 
 bool Writer::open(int fd, std::uint64_t bytes, const char* role, QString* error) {
     close();
+    hostFd_ = fd;
     role_ = role;
     if (bytes > std::uint64_t(std::numeric_limits<off_t>::max()))
         return fail(error, fd, role, qt_error_string(EFBIG));
@@ -151,15 +151,16 @@ bool Writer::open(int fd, std::uint64_t bytes, const char* role, QString* error)
         // Its pages reserved; mapped for writing, the first one tells that
         // the section may be written (not sealed, nor open only to be read).
         struct stat status;
-        pageBytes_ = ::fstat(target, &status) == 0 && status.st_blksize > 0
-                         ? std::size_t(status.st_blksize)
-                         : std::size_t(2) << 20;
-        void* page = ::mmap(nullptr, pageBytes_, PROT_READ | PROT_WRITE, MAP_SHARED, target, 0);
+        const std::size_t pageBytes = ::fstat(target, &status) == 0 && status.st_blksize > 0
+                                          ? std::size_t(status.st_blksize)
+                                          : std::size_t(2) << 20;
+        void* page = ::mmap(nullptr, pageBytes, PROT_READ | PROT_WRITE, MAP_SHARED, target, 0);
         if (page == MAP_FAILED) {
             ready = fail(error, fd, role, qt_error_string(errno));
         } else {
-            ::munmap(page, pageBytes_);
-            mapped_ = ready = true;
+            ::munmap(page, pageBytes);
+            pageBytes_ = pageBytes;
+            ready = true;
         }
     } else {
         // Room is there, which does not say that the section may be written
@@ -172,11 +173,11 @@ bool Writer::open(int fd, std::uint64_t bytes, const char* role, QString* error)
 }
 
 bool Writer::write(std::uint64_t offset, const void* from, std::size_t size, QString* error) const {
-    if (!mapped_) {
+    if (pageBytes_ == 0) {
         int code = 0;
         return descriptor_writer::writeAllAt(fd_, offset, static_cast<const char*>(from), size,
                                              &code) ||
-               fail(error, fd_, role_, qt_error_string(code));
+               fail(error, hostFd_, role_, qt_error_string(code));
     }
     // The huge pages the bytes fall on, mapped for the copy: the section
     // is a whole number of them, and holds the bytes (checked by the caller).
@@ -184,7 +185,7 @@ bool Writer::write(std::uint64_t offset, const void* from, std::size_t size, QSt
     const std::uint64_t end = (offset + size + pageBytes_ - 1) / pageBytes_ * pageBytes_;
     const std::size_t length = std::size_t(end - start);
     void* pages = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, off_t(start));
-    if (pages == MAP_FAILED) return fail(error, fd_, role_, qt_error_string(errno));
+    if (pages == MAP_FAILED) return fail(error, hostFd_, role_, qt_error_string(errno));
     std::memcpy(static_cast<char*>(pages) + (offset - start), from, size);
     ::munmap(pages, length);
     return true;

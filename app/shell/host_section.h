@@ -74,11 +74,13 @@ public:
 private:
     void close();
 
-    // The descriptor written through: the host's, or one of our own.
+    // The host's descriptor, which failures are named by, and the one
+    // written through: the host's, or one of our own.
+    int hostFd_ = -1;
     int fd_ = -1;
     bool ownDescriptor_ = false;
-    // Huge pages: written through a mapping, a huge page at a time.
-    bool mapped_ = false;
+    // Huge pages: their size, the section written through a mapping of
+    // them; 0 for any other section, written through its descriptor.
     std::size_t pageBytes_ = 0;
     const char* role_ = "";
 };

@@ -24,6 +24,7 @@ constexpr int kStartWaitMs = 10000;
 // refused thread as busy for ever, and waits for it when the application
 // and the pool end, so the process must end without them (std::_Exit).
 bool prime(int waitMs = kStartWaitMs);
+
 } // namespace global_thread_pool
 
 #endif

@@ -7,6 +7,7 @@
 #include "shell/distributor_info.h"
 #include "shell/gas_pipe.h"
 #include "shell/product_version.h"
+#include "shell/services/network_access.h"
 #include "shell/services/shell_functions.h"
 #include "shell/splash_picture.h"
 #include "shell/update_and_news_checks.h"
@@ -16,6 +17,7 @@
 #include "shell/zt_main_window.h"
 #include "shell/zt_translations.h"
 
+#include <QAccessible>
 #include <QFont>
 #include <QScreen>
 #include <QSettings>
@@ -35,6 +37,14 @@ struct Identifiers {
 Identifiers& identifiers() {
     static Identifiers ids;
     return ids;
+}
+
+// Nothing may leave a destructor; the log says what went wrong.
+void logShutdownFailure() noexcept {
+    try {
+        logStream() << "Shutting down failed: " << describeCurrentException() << endLogLine;
+    } catch (...) {
+    }
 }
 
 } // namespace
@@ -74,6 +84,11 @@ void ZtApp::init(int& argc, char** argv) {
     createApplicationOrExit([&] { application_ = std::make_unique<ZtApplication>(argc, argv); });
     arguments_ = QCoreApplication::arguments();
     showSplash();
+    // The accessibility bridge and the network access manager start their
+    // threads now rather than at some later moment (setQtThreadsStarted).
+    QAccessible::isActive();
+    networkAccessManager();
+    if (qtThreadsStarted_) qtThreadsStarted_();
 
     settings_ =
         std::make_unique<QSettings>(QSettings::UserScope, organisationName(), applicationName());
@@ -188,8 +203,17 @@ bool ZtApp::deliverResult(QString* error) {
 }
 
 void ZtApp::tearDown() noexcept {
-    if (tornDown_) return;
-    tornDown_ = true;
+    releaseAllButTheApplication();
+    try {
+        application_.reset();
+    } catch (...) {
+        logShutdownFailure();
+    }
+}
+
+void ZtApp::releaseAllButTheApplication() noexcept {
+    if (released_) return;
+    released_ = true;
     try {
         // A window still open (a failure left the event loop) goes first, and
         // with it the engine thread, which waits for a running command.
@@ -203,12 +227,7 @@ void ZtApp::tearDown() noexcept {
         prefs_.reset();
         translations_.reset();
         settings_.reset();
-        application_.reset();
     } catch (...) {
-        // Nothing may leave a destructor; the log says what went wrong.
-        try {
-            logStream() << "Shutting down failed: " << describeCurrentException() << endLogLine;
-        } catch (...) {
-        }
+        logShutdownFailure();
     }
 }

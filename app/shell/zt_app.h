@@ -23,6 +23,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QSettings;
@@ -53,6 +54,13 @@ public:
     // window is created by createMainWindow().
     virtual void init(int& argc, char** argv);
 
+    // Qt starts threads of its own that it then waits for: the X11 event
+    // reader with the application, the D-Bus thread with the accessibility
+    // bridge, the network's configuration thread with the first network
+    // access manager. init starts them all early, together, and then calls
+    // `then` (the program ends there its guard against a refused thread).
+    void setQtThreadsStarted(std::function<void()> then) { qtThreadsStarted_ = std::move(then); }
+
     // The command line as the Qt application left it (the program first);
     // empty before init. Standalone, a second entry is the file to open first.
     QStringList arguments() const { return arguments_; }
@@ -78,6 +86,11 @@ public:
     // False, with `error` saying where and why, when it failed; it may be
     // tried again then.
     bool deliverResult(QString* error = nullptr);
+
+    // Ends the run's objects as tearDown does, all but the Qt application:
+    // for a program that must end without Qt's own teardown (a thread the
+    // system refused, which that teardown would wait for).
+    void releaseAllButTheApplication() noexcept;
 
     // The user settings (user scope, fallbacks on); null before init.
     QSettings* settings() const { return settings_.get(); }
@@ -128,11 +141,12 @@ private:
     int mode_ = StandaloneMode;
     int resultCode_ = ResultUndecided;
     bool resultDelivered_ = false;
-    bool tornDown_ = false;
+    bool released_ = false;
     std::unique_ptr<ZtApplication> application_;
     std::unique_ptr<QSettings> settings_;
     std::unique_ptr<ZtAppPrefs> prefs_;
     std::unique_ptr<ZtTranslations> translations_;
+    std::function<void()> qtThreadsStarted_;
     std::unique_ptr<QSplashScreen> splash_;
     std::unique_ptr<UpdateAndNewsChecks> checks_;
     QStringList arguments_;

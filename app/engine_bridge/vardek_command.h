@@ -51,8 +51,19 @@ public:
     // Whether the command runs on the user-interface thread when the system
     // gives it no worker thread: short work that frees what the engine holds
     // (a session, a status image, the engine itself), which must not stay
-    // held for good. Any other command is then finished unrun.
+    // held for good. Any other command then waits (waitsForThread) or is
+    // finished unrun.
     virtual bool runsHereWithoutThread() const { return false; }
+    // Whether the command, when the system gives it no worker thread, waits
+    // at the head of the queue and is tried again, rather than being
+    // finished unrun: it sets the document up (the engine, the status
+    // image, the session, the marks a project restores, a patch's
+    // sub-session) or lays what the document already shows (a patch's
+    // protection, a forced edge). Dropped, it would leave the engine out of
+    // step with what the user sees and saves. While the thread is closed it
+    // runs on the user-interface thread instead, so that closing never
+    // waits for the system.
+    virtual bool waitsForThread() const { return false; }
 
     // Set by submit in mode 1: immune to cancel and discard while the library lives.
     bool isNotCancellable() const { return notCancellable_; }

@@ -40,6 +40,8 @@ VardekThread::VardekThread(QObject* parent)
     // user-interface thread.
     connect(this, &QThread::finished, this, &VardekThread::commandThreadFinishedSlot,
             Qt::QueuedConnection);
+    retry_.setSingleShot(true);
+    connect(&retry_, &QTimer::timeout, this, &VardekThread::retryWorkerSlot);
 }
 
 VardekThread::~VardekThread() {
@@ -84,10 +86,13 @@ void VardekThread::submit(VardekCommand* cmd, int mode) {
     if (cmd->countsAsChange()) ++changeCount_;
     cmd->changeCountAtSubmission_ = changeCount_;
     queue_.append(cmd);
-    if (!busy_)
+    if (!busy_) {
         startNext();
-    else
-        emit stateChanged(); // a queued command can be cancelled
+        return;
+    }
+    emit stateChanged(); // a queued command can be cancelled
+    // The system may give threads again: the one waiting tries now.
+    if (waitingForThread_) retry_.start(0);
 }
 
 void VardekThread::retire(VardekCommand* cmd) {
@@ -102,6 +107,9 @@ void VardekThread::retire(VardekCommand* cmd) {
 void VardekThread::setOpen(bool open) {
     open_ = open;
     if (!open && isRunning()) setPriority(QThread::HighPriority);
+    // A closed thread drains without waiting for the system: the command
+    // that waits runs here, from the event loop rather than inside this call.
+    if (!open && waitingForThread_) retry_.start(0);
 }
 
 void VardekThread::setUndoCountQueryFactory(UndoCountQueryFactory factory) {
@@ -158,25 +166,61 @@ void VardekThread::launchedSlot() {
         finishCurrent();
         return;
     }
+    startWorker();
+}
+
+void VardekThread::startWorker() {
+    VardekCommand* cmd = current_;
     // Its finished() arrives queued, so it is seen only after this returns.
     workerStarted_ =
         thread_start::start(*this, open_ ? QThread::LowPriority : QThread::HighPriority);
-    if (!workerStarted_) {
-        if (cmd->runsHereWithoutThread()) {
-            // What it frees would otherwise stay held for good.
-            logCommandLine("%1 - run here: the system would not start a thread for it (%2)", cmd);
-            run();
-            finishCurrent();
-            return;
+    if (workerStarted_) {
+        if (waitingForThread_) {
+            waitingForThread_ = false;
+            logCommandLine("%1 - started: the system gave it a thread (%2)", cmd);
         }
-        // Finished unrun, as after a failed prepare: the document stays as it
-        // was, and the next command tries again.
-        startRefused_ = true;
-        logCommandLine("%1 - not run: the system would not start a thread for it (%2)", cmd);
+        emit commandStarted(cmd);
+        return;
+    }
+    if (cmd->runsHereWithoutThread() || (cmd->waitsForThread() && !open_)) {
+        // What it frees would otherwise stay held for good; a closed thread
+        // must drain.
+        waitingForThread_ = false;
+        logCommandLine("%1 - run here: the system would not start a thread for it (%2)", cmd);
+        run();
         finishCurrent();
         return;
     }
-    emit commandStarted(cmd);
+    if (cmd->waitsForThread()) {
+        if (!waitingForThread_) {
+            waitingForThread_ = true;
+            logCommandLine(
+                "%1 - waiting: the system would not start a thread for it; it is tried again (%2)",
+                cmd);
+            emit commandWaitingForThread(cmd);
+            emit stateChanged();
+        }
+        retry_.start(kThreadRetryMs);
+        return;
+    }
+    // Finished unrun, as after a failed prepare: the document stays as it
+    // was, and the next command tries again.
+    startRefused_ = true;
+    logCommandLine("%1 - not run: the system would not start a thread for it (%2)", cmd);
+    finishCurrent();
+}
+
+void VardekThread::retryWorkerSlot() {
+    if (!waitingForThread_ || !current_) return;
+    if (cancelling_.load() || libraryDead_) {
+        // Cancelled while it waited (only a dead library cancels those
+        // that set the document up): it never ran.
+        waitingForThread_ = false;
+        logCommandLine("%1 - not run: cancelled while it waited for a thread (%2)", current_);
+        finishCurrent();
+        return;
+    }
+    startWorker();
 }
 
 void VardekThread::run() {
@@ -271,6 +315,8 @@ bool VardekThread::cancelOne(VardekCommand* cmd) {
         emit commandCancelling(cmd);
         cancelling_.store(true);
         logCommandLine("%1 - cancelling (%2)", cmd);
+        // One that waits for a thread has no worker to see the flag.
+        if (waitingForThread_) retry_.start(0);
         return true;
     }
     if (queue_.removeOne(cmd)) {

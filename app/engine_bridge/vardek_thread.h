@@ -12,6 +12,7 @@
 #include <QList>
 #include <QString>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <functional>
@@ -38,6 +39,8 @@ public:
 
     // How long the user-interface thread waits for a worker that has reported its end.
     static constexpr unsigned long kWorkerJoinMs = 5000;
+    // How often a command that waits for a thread tries again.
+    static constexpr int kThreadRetryMs = 500;
 
     explicit VardekThread(QObject* parent = nullptr);
     // Asks a running command to abandon, waits for it, and deletes it and the
@@ -78,6 +81,10 @@ public:
     // taken up (its task limit reached, no room for another stack): the
     // command was finished unrun. Each command tries again.
     bool lastStartRefused() const { return startRefused_; }
+    // Whether the current command waits for a thread the system would not
+    // start (VardekCommand::waitsForThread): it is tried again every
+    // kThreadRetryMs and at each submission; what is queued waits behind it.
+    bool isWaitingForThread() const { return waitingForThread_; }
 
     // Submissions of commands whose countsAsChange() is true, and changes
     // that alter the cut-out without an engine command (one each time the
@@ -116,6 +123,9 @@ signals:
     // The worker could not be started for the command, which was finished
     // unrun; emitted after its finish step.
     void commandNotStarted(VardekCommand* vkCmd);
+    // The system would not start the worker for the command, which waits
+    // for one (isWaitingForThread); emitted once, when the wait begins.
+    void commandWaitingForThread(VardekCommand* vkCmd);
     void commandProgress(int percent, void* userData);
     void stateChanged();
     void closureComplete();
@@ -129,9 +139,13 @@ protected:
 private slots:
     void launchedSlot();
     void commandThreadFinishedSlot();
+    void retryWorkerSlot();
 
 private:
     void startNext();
+    // Starts the worker for the prepared current command, or deals with the
+    // system's refusal: runs it here, lets it wait, or finishes it unrun.
+    void startWorker();
     void finishCurrent();
     bool cancelOne(VardekCommand* cmd);
     void discard(VardekCommand* cmd);
@@ -148,6 +162,8 @@ private:
     bool workerStarted_ = false;
     bool finishing_ = false;
     bool startRefused_ = false;
+    bool waitingForThread_ = false;
+    QTimer retry_;
     // Read through changeCount(), which counts what the check reports first.
     mutable int changeCount_ = 0;
     VardekCommand* current_ = nullptr;

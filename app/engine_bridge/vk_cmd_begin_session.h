@@ -28,6 +28,7 @@ public:
     void execute() override;
     void finished() override;
     bool isCancellable() const override { return false; }
+    bool waitsForThread() const override { return true; }
 
     VkSession* session() const { return session_; }
 

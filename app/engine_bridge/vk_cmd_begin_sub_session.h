@@ -30,6 +30,7 @@ public:
     void execute() override;
     void finished() override;
     bool isCancellable() const override { return false; }
+    bool waitsForThread() const override { return true; }
 
     GmRegion* patch() const;
     VkSession* session() const { return session_; }

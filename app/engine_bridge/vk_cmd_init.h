@@ -14,6 +14,7 @@ public:
     void execute() override;
     void finished() override;
     bool isCancellable() const override { return false; }
+    bool waitsForThread() const override { return true; }
 
 private:
     VkEngine* engine_ = nullptr;

@@ -23,6 +23,8 @@ public:
     bool prepare() override;
     void execute() override;
     void finished() override;
+    // The patch shows as protected already.
+    bool waitsForThread() const override { return true; }
 
     GmRegion* patch() const;
     int result() const { return result_; }

@@ -54,6 +54,10 @@ public:
     void execute() override;
     void finished() override;
     bool refreshesUndoCount() const override { return true; }
+    // A stroke that did not run is seen not to have; the other selections
+    // lay what the document already holds (a forced edge, the protection
+    // and edges laid again, marks cleared).
+    bool waitsForThread() const override { return target_ != Stroke; }
 
     Target target() const { return target_; }
     int fromStatus() const { return from_; }

@@ -22,6 +22,7 @@ public:
     void execute() override;
     void finished() override;
     bool isCancellable() const override { return false; }
+    bool waitsForThread() const override { return true; }
     bool countsAsChange() const override { return false; }
     bool refreshesUndoCount() const override { return true; }
 

@@ -1,5 +1,6 @@
 #include "files/file_handler.h"
 
+#include "engine_bridge/vardek_command.h"
 #include "engine_bridge/vardek_thread.h"
 #include "engine_bridge/vk_cmd_begin_session.h"
 #include "engine_bridge/vk_cmd_init.h"
@@ -97,6 +98,20 @@ bool mustWaitForEngine() {
 // opening) would make a project that cannot be loaded.
 bool readyToWrite() {
     VardekThread* thread = VardekThread::instance();
+    if (thread && thread->isWaitingForThread() && thread->currentCommand()) {
+        // What waits is part of the document (its marks, a patch, its
+        // session): a file written now would hold less than the work.
+        QString waiting = thread->currentCommand()->description();
+        while (waiting.endsWith(QLatin1Char('.')))
+            waiting.chop(1);
+        warn(productName(),
+             translate("Nothing was saved: the system would not start the thread that %1 needs "
+                       "for \"%2\".\n\nYour work is still here. Close some programs; %1 tries "
+                       "again by itself. Then save again.",
+                       "[zt3]%1 - product name, %2 - command description")
+                 .arg(productName(), waiting));
+        return false;
+    }
     if (thread && (thread->isBusy() || thread->queuedCount() > 0)) {
         warn(productName(), translate("%1 is still working on the image.\n\nPlease save again "
                                       "when it has finished.",

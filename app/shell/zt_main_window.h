@@ -371,6 +371,10 @@ public slots:
     // The system would not start the engine's thread for the command: the
     // status bar says why nothing happened, and what to do.
     void commandNotStartedSlot(VardekCommand* command);
+    // The command waits for a thread the system would not start: the status
+    // bar says so, and a save that waited behind it is refused at once
+    // rather than hold the window.
+    void commandWaitingForThreadSlot(VardekCommand* command);
     void submissionRejectedOnDeadLibSlot(VardekCommand* command);
     void commandProgressSlot(int percent);
     // The image's analysis was cancelled (or failed) and left it unanalysed:
@@ -472,6 +476,8 @@ private:
     void withCurrentCutout(std::function<void()> then);
     // The awaited cut-out is gone and the engine is idle: `then` runs.
     void cutoutWaitSlot();
+    // Ends the wait for the cut-out, made or not, and runs `then`.
+    void endCutoutWait();
     // Save (or, `asNewFile`, Save As) the cut-out of the current marks.
     bool saveCutout(bool asNewFile);
     void finishSaveAndApply();

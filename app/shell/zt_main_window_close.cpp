@@ -207,9 +207,14 @@ void ZtMainWindow::withCurrentCutout(std::function<void()> then) {
 void ZtMainWindow::cutoutWaitSlot() {
     if (!awaitingCutout_ || awaitedCutout_) return;
     if (engineAtWork()) return;
+    endCutoutWait();
+}
+
+void ZtMainWindow::endCutoutWait() {
     if (engineThread_)
         disconnect(engineThread_, &VardekThread::queueEmptied, this, &ZtMainWindow::cutoutWaitSlot);
     awaitingCutout_ = false;
+    awaitedCutout_ = nullptr;
     QGuiApplication::restoreOverrideCursor();
     setEnabled(true);
     // A cut-out refused because no keep or delete marks were left once the
@@ -239,8 +244,10 @@ void ZtMainWindow::refuseCutout(bool apply) {
     QString status;
     QString text;
     // Nothing is wrong with the work when the system would not start the
-    // engine's thread (its task limit reached, no room for another stack).
-    const bool noThread = engineThread_ && engineThread_->lastStartRefused();
+    // engine's thread (its task limit reached, no room for another stack):
+    // for the cut-out, or for a command before it that waits for one.
+    const bool waiting = engineThread_ && engineThread_->isWaitingForThread();
+    const bool noThread = waiting || (engineThread_ && engineThread_->lastStartRefused());
     if (noThread) {
         status = apply
                      ? tr("Nothing was applied: the system would not start another thread", "[zt3]")
@@ -251,9 +258,12 @@ void ZtMainWindow::refuseCutout(bool apply) {
                       : tr("<p>The cut-out could not be made, so nothing was saved: the "
                            "system would not start another thread.</p>",
                            "[zt3]")) +
-               tr("<p>Your work is still here: close some programs, then try again, or save it "
-                  "as a project.</p>",
-                  "[zt3]");
+               (waiting ? tr("<p>Your work is still here: close some programs; the program goes "
+                             "on by itself, and then you can try again.</p>",
+                             "[zt3]")
+                        : tr("<p>Your work is still here: close some programs, then try again, "
+                             "or save it as a project.</p>",
+                             "[zt3]"));
     } else if (unanalysed && apply) {
         // Only an analysis of the image makes a cut-out possible again.
         status = tr("Nothing was applied: the image is not analyzed. Press Apply in the Edge "
@@ -309,6 +319,11 @@ bool ZtMainWindow::saveCutout(bool asNewFile) {
     };
     // Without an image the file handler says why nothing is saved.
     if (!GmModel::instance()->workingImage() || !engineThread_) return save();
+    // The cut-out would wait behind a command that waits for the system.
+    if (engineThread_->isWaitingForThread()) {
+        refuseCutout(false);
+        return false;
+    }
     // False while the save waits for the cut-out.
     const auto saved = std::make_shared<bool>(false);
     withCurrentCutout([this, save, saved] {
@@ -324,6 +339,10 @@ bool ZtMainWindow::saveCutout(bool asNewFile) {
 
 void ZtMainWindow::saveAndApplySlot() {
     if (runMode() == StandaloneMode || closing_ || awaitingCutout_ || !engineThread_) return;
+    if (engineThread_->isWaitingForThread()) {
+        refuseCutout(true);
+        return;
+    }
     imageView_->ensureTab(ImageView::Cutout, ImageView::Cutout);
     askBeforeDiscard_ = false;
     withCurrentCutout([this] { finishSaveAndApply(); });

@@ -28,6 +28,8 @@ void ZtMainWindow::connectEngineThread() {
     connect(thread, &VardekThread::commandCancelling, this, &ZtMainWindow::commandCancellingSlot);
     connect(thread, &VardekThread::commandDiscarded, this, &ZtMainWindow::commandDiscardedSlot);
     connect(thread, &VardekThread::commandNotStarted, this, &ZtMainWindow::commandNotStartedSlot);
+    connect(thread, &VardekThread::commandWaitingForThread, this,
+            &ZtMainWindow::commandWaitingForThreadSlot);
     // Emitted by the engine's progress function on the worker: it arrives queued.
     connect(thread, &VardekThread::commandProgress, this,
             [this](int percent, void*) { commandProgressSlot(percent); });
@@ -74,6 +76,16 @@ void ZtMainWindow::commandNotStartedSlot(VardekCommand* command) {
            "then try again",
            "[zt3]%1 - command description")
             .arg(command ? command->description() : QString()));
+}
+
+void ZtMainWindow::commandWaitingForThreadSlot(VardekCommand* command) {
+    statusBar()->showMessage(
+        tr("%1 is waiting: the system would not start another thread. Close some programs; it "
+           "is tried again by itself",
+           "[zt3]%1 - command description")
+            .arg(command ? command->description() : QString()));
+    // The cut-out waits behind it: the save says now why nothing was saved.
+    if (awaitingCutout_) endCutoutWait();
 }
 
 void ZtMainWindow::submissionRejectedOnDeadLibSlot(VardekCommand*) {

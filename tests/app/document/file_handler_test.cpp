@@ -12,6 +12,7 @@
 #include "files/named_image.h"
 #include "files/project_file.h"
 #include "files/zt_source_image.h"
+#include "model/forced_edge.h"
 #include "model/gm_status_array.h"
 #include "model/rect_region.h"
 #include "model/view_hooks.h"
@@ -20,6 +21,7 @@
 #include "support/file_size_limit.h"
 #include "support/noisy_photos.h"
 #include "support/test_environment.h"
+#include "support/thread_faults.h"
 
 #include <QDataStream>
 #include <QDir>
@@ -28,6 +30,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <cstring>
 #include <functional>
@@ -53,6 +56,12 @@ QString formatOf(const QString& file) {
         return QStringLiteral("TIFF");
     if (start.startsWith(QByteArray("\x08\xE1\x16\x02", 4))) return QStringLiteral("project");
     return QStringLiteral("other");
+}
+
+// The bytes of a file; empty when it cannot be read.
+QByteArray contents(const QString& file) {
+    QFile in(file);
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
 }
 
 // How the recent lists name a file.
@@ -116,6 +125,32 @@ protected:
         handler_->loadProject(file);
         ASSERT_TRUE(test_support::waitFor([&] { return begun.count() == 1; }));
         waitIdle();
+    }
+
+    // A photo with keep and delete marks, a protected patch and a forced
+    // edge, saved as a project and closed; answers the project's path.
+    QString markedProject() {
+        openImage(halves(96, 64));
+        analyse();
+        stroke(QPointF(8, 30), QPointF(30, 30), VkStatusKeep, VkScopeExact);
+        stroke(QPointF(60, 30), QPointF(90, 30), VkStatusDelete, VkScopeExact);
+        auto* patch = new RectRegion(QPointF(50, 4));
+        patch->rectangle()->dragCorner(QPointF(80, 20));
+        patch->beginSubSession(nullptr);
+        patch->setProtected(true);
+        auto* edge = new ForcedEdge(QPointF(2, 62), 4);
+        edge->polygon()->addPoint(QPointF(94, 62));
+        edge->submitToEngine();
+        waitIdle();
+        EXPECT_GT(countWith(VkStatusKeep), 0);
+        EXPECT_GT(countWith(VkStatusDelete), 0);
+        EXPECT_GT(countWith(VkStatusPatchProtection), 0);
+        EXPECT_GT(countWith(VkStatusForcedEdge), 0);
+        const QString project = path(QStringLiteral("marked.oztp"));
+        saveProjectAs(project);
+        model()->closeImage();
+        waitIdle();
+        return project;
     }
 
     std::unique_ptr<FileHandler> handler_;
@@ -866,6 +901,127 @@ TEST_F(FileHandlerTest, ALoadedProjectCountsAsSavedOnceItsEngineStartIsSubmitted
     waitIdle();
     EXPECT_EQ(countWith(VkStatusDelete), 0);
     EXPECT_EQ(handler_->projectSavedAt(), thread().changeCount());
+}
+
+// Opening a project starts threads one after another: the engine thread's
+// worker for each of its commands (the engine, the status image, the
+// session, the patch and its protection, the forced edge, the marks
+// restored) and the engine's own workers. The system refuses each of them
+// in turn, one at a time: what sets the document up waits and is tried
+// again, so that the project is all there once threads come back, and Save
+// Project writes again the very file that was loaded.
+TEST_F(FileHandlerTest, AProjectOpenedWhileTheSystemRefusesAnyOneThreadIsAllThere) {
+    const QString project = markedProject();
+    const QByteArray original = contents(project);
+    ASSERT_FALSE(original.isEmpty());
+
+    const int before = thread_faults::starts();
+    loadProject(project);
+    const int starts = thread_faults::starts() - before;
+    ASSERT_GT(starts, 5);
+    prompts().reset();
+    handler_->projectSaveSlot();
+    ASSERT_TRUE(prompts().asked().isEmpty());
+    ASSERT_EQ(contents(project), original) << "loaded with every thread, it saves the same file";
+
+    for (int k = 0; k < starts; ++k) {
+        SCOPED_TRACE(testing::Message() << "the start refused: " << k + 1 << " of " << starts);
+        const QString copy = path(QStringLiteral("refused%1.oztp").arg(k + 1));
+        ASSERT_TRUE(QFile::copy(project, copy));
+        model()->closeImage();
+        waitIdle();
+        prompts().reset();
+        thread_faults::refuseOne(k);
+        loadProject(copy);
+        thread_faults::allow();
+        EXPECT_EQ(thread_faults::refusals(), 1);
+        EXPECT_EQ(model()->regions().size(), 1);
+        EXPECT_EQ(model()->forcedEdges().size(), 1);
+        handler_->projectSaveSlot();
+        for (const auto& asked : prompts().asked())
+            ADD_FAILURE() << "asked: " << asked.text.toStdString();
+        EXPECT_EQ(contents(copy), original);
+    }
+}
+
+// While the system gives no thread at all, an opened project's set-up
+// waits for one: every save is refused with the reason and writes nothing,
+// the file on disk stays whole, and once threads come back the project goes
+// on opening by itself, with all it holds.
+TEST_F(FileHandlerTest, WhileAProjectWaitsForThreadsNothingIsSavedAndNothingIsLost) {
+    const QString project = markedProject();
+    const QByteArray original = contents(project);
+    QSignalSpy begun(model(), &GmModel::sessionHasBegun);
+    {
+        thread_faults::ScopedRefusal refusal;
+        handler_->loadProject(project);
+        ASSERT_TRUE(test_support::waitFor([&] { return thread().isWaitingForThread(); }));
+        // Tried again meanwhile, and still waiting.
+        QTest::qWait(3 * VardekThread::kThreadRetryMs);
+        ASSERT_TRUE(thread().isWaitingForThread());
+        ASSERT_GT(thread_faults::refusals(), 1);
+
+        struct Case {
+            const char* what;
+            std::function<void()> save;
+        };
+        const Case cases[] = {
+            {"Save", [this] { EXPECT_FALSE(handler_->fileSaveSlot()); }},
+            {"Save As", [this] { EXPECT_FALSE(handler_->fileSaveAsSlot()); }},
+            {"Save Project", [this] { handler_->projectSaveSlot(); }},
+            {"Save Project As", [this] { handler_->projectSaveAsSlot(); }},
+            {"Save Trimap", [this] { handler_->saveTrimapSlot(); }},
+        };
+        const QString waiting = thread().currentCommand()->description().remove(QLatin1Char('.'));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            prompts().reset();
+            prompts().answer(PromptService::Ok);
+            c.save();
+            ASSERT_EQ(prompts().asked().size(), 1);
+            EXPECT_EQ(prompts().asked()[0].text,
+                      QStringLiteral("Nothing was saved: the system would not start the thread "
+                                     "that Zeltran 3 needs for \"%1\".\n\nYour work is still "
+                                     "here. Close some programs; Zeltran 3 tries again by "
+                                     "itself. Then save again.")
+                          .arg(waiting));
+        }
+        EXPECT_EQ(contents(project), original);
+        EXPECT_EQ(QDir(path(QString())).entryList(QDir::Files),
+                  QStringList{QStringLiteral("marked.oztp")});
+    }
+    ASSERT_TRUE(test_support::waitFor([&] { return begun.count() == 1; }));
+    waitIdle();
+    EXPECT_FALSE(thread().isWaitingForThread());
+    prompts().reset();
+    handler_->projectSaveSlot();
+    EXPECT_TRUE(prompts().asked().isEmpty());
+    EXPECT_EQ(contents(project), original);
+}
+
+// Opening an image, the system refuses one thread at each moment in turn:
+// the image gets its status image and its session all the same, and a
+// stroke lays its marks.
+TEST_F(FileHandlerTest, AnImageOpenedWhileTheSystemRefusesAnyOneThreadCanBeMarked) {
+    const QString file = path(QStringLiteral("halves.png"));
+    ASSERT_TRUE(halves(96, 64).save(file));
+    const int before = thread_faults::starts();
+    open(file);
+    const int starts = thread_faults::starts() - before;
+    ASSERT_GT(starts, 2);
+    for (int k = 0; k < starts; ++k) {
+        SCOPED_TRACE(testing::Message() << "the start refused: " << k + 1 << " of " << starts);
+        model()->closeImage();
+        waitIdle();
+        thread_faults::refuseOne(k);
+        open(file);
+        thread_faults::allow();
+        EXPECT_EQ(thread_faults::refusals(), 1);
+        ASSERT_FALSE(model()->statusArray()->statusImage().isNull());
+        ASSERT_NE(model()->imageSession(), nullptr);
+        stroke(QPointF(8, 30), QPointF(30, 30), VkStatusKeep, VkScopeExact);
+        EXPECT_GT(countWith(VkStatusKeep), 0);
+    }
 }
 
 // A photo or a project that another program cuts short while it is read

@@ -45,6 +45,7 @@ struct FakeBehaviour {
     bool countsAsChange = true;
     bool refreshesUndoCount = false;
     bool runsHereWithoutThread = false;
+    bool waitsForThread = false;
     // finished() passes this to checkResult: 3, 5 and 8 kill the library.
     int finishedResult = 0;
     // Run by execute on the worker, after the journal entry.
@@ -66,6 +67,7 @@ public:
     bool countsAsChange() const override { return behaviour_.countsAsChange; }
     bool refreshesUndoCount() const override { return behaviour_.refreshesUndoCount; }
     bool runsHereWithoutThread() const override { return behaviour_.runsHereWithoutThread; }
+    bool waitsForThread() const override { return behaviour_.waitsForThread; }
 
     // Commands not yet deleted.
     static std::atomic<int> alive;

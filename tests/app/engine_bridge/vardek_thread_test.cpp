@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -450,6 +451,77 @@ TEST_F(VardekThreadTest, ACommandWhoseWorkerTheSystemRefusesFinishesUnrunAndTheN
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(stepsOf("E"), ranNormally("E"));
     EXPECT_FALSE(thread_->lastStartRefused());
+}
+
+// A command that sets the document up is never dropped for want of a
+// thread: it waits at the head of the queue, with what was submitted after
+// it behind it, is told once, tries again by itself and at each submission,
+// and runs once threads are to be had. A user's cancel ends it unrun; a
+// thread that closes meanwhile runs it here and drains.
+TEST_F(VardekThreadTest, ACommandThatSetsTheDocumentUpWaitsForTheThreadTheSystemRefuses) {
+    QSignalSpy waiting(thread_.get(), &VardekThread::commandWaitingForThread);
+    QSignalSpy closure(thread_.get(), &VardekThread::closureComplete);
+    FakeBehaviour setUp;
+    setUp.waitsForThread = true;
+    setUp.cancellable = false;
+    {
+        thread_faults::ScopedRefusal refusal;
+        thread_->submit(command("A", setUp));
+        thread_->submit(command("B"));
+        EXPECT_TRUE(thread_->isWaitingForThread());
+        EXPECT_TRUE(thread_->isBusy());
+        EXPECT_FALSE(thread_->lastStartRefused());
+        EXPECT_EQ(waiting.count(), 1);
+        QTest::qWait(3 * VardekThread::kThreadRetryMs);
+        EXPECT_GE(thread_faults::refusals(), 3) << "tried again by itself";
+        EXPECT_EQ(waiting.count(), 1) << "told once";
+        EXPECT_EQ(journal_.eventsOf(name("A")), QStringList{"prepare " + name("A")});
+        EXPECT_TRUE(journal_.eventsOf(name("B")).isEmpty());
+    }
+    // A submission tries again at once.
+    thread_->submit(command("C"));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_FALSE(thread_->isWaitingForThread());
+    EXPECT_EQ(stepsOf("A"), ranNormally("A"));
+    EXPECT_EQ(stepsOf("B"), ranNormally("B"));
+    EXPECT_EQ(stepsOf("C"), ranNormally("C"));
+    EXPECT_LT(indexOf("finished " + name("A")), indexOf("prepare " + name("B")));
+    const QString p = QStringLiteral(" (param of %1)").arg(name("A"));
+    EXPECT_EQ(
+        logOf("A"),
+        (QStringList{
+            name("A") + " - prepare" + p, name("A") + " - execute" + p,
+            name("A") +
+                " - waiting: the system would not start a thread for it; it is tried again" + p,
+            name("A") + " - started: the system gave it a thread" + p,
+            name("A") + " - hasFinished" + p}));
+
+    // The user cancels one that may be cancelled while it waits: it never ran.
+    FakeBehaviour cancellable = setUp;
+    cancellable.cancellable = true;
+    {
+        thread_faults::ScopedRefusal refusal;
+        VardekCommand* d = command("D", cancellable);
+        thread_->submit(d);
+        ASSERT_TRUE(thread_->isWaitingForThread());
+        EXPECT_TRUE(thread_->canCancel());
+        thread_->cancel(d);
+        ASSERT_TRUE(waitIdle());
+        const QString n = name("D");
+        EXPECT_EQ(journal_.eventsOf(n), (QStringList{"prepare " + n, "cancelling " + n,
+                                                     "signalled-finished " + n, "finished " + n}));
+
+        // Closing while one waits runs it here: the queue drains.
+        thread_->submit(command("E", setUp));
+        ASSERT_TRUE(thread_->isWaitingForThread());
+        thread_->setOpen(false);
+        ASSERT_TRUE(waitFor([&closure] { return closure.count() == 1; }));
+        const QString e = name("E");
+        EXPECT_EQ(journal_.eventsOf(e), (QStringList{"prepare " + e, "execute " + e,
+                                                     "signalled-finished " + e, "finished " + e}));
+        EXPECT_FALSE(thread_->isWaitingForThread());
+    }
+    thread_->setOpen(true);
 }
 
 TEST_F(VardekThreadTest, TheChangeCountCountsAcceptedSubmissionsOfCommandsThatCountAsChanges) {

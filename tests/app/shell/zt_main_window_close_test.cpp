@@ -15,6 +15,8 @@
 #include "files/zt_source_image.h"
 #include "model/gm_model.h"
 #include "model/gm_status_array.h"
+#include "model/rect_region.h"
+#include "model/zt_rectangle.h"
 #include "model/segmentation_stuff.h"
 #include "panels/browser.h"
 #include "panels/tip_window.h"
@@ -405,6 +407,59 @@ TEST_F(ZtMainWindowCloseTest, AnApplyTheSystemGivesNoThreadForWritesNothingUntil
                   QStringLiteral("Nothing was applied: the system would not start another thread"));
         EXPECT_FALSE(QFile::exists(dir_.filePath("out.png")));
     }
+    const int exitCode = runToTheEnd([this] { window_->saveAndApplySlot(); });
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(app_->resultCode(), ResultApply);
+    const QImage output(dir_.filePath("out.png"));
+    ASSERT_FALSE(output.isNull());
+    EXPECT_EQ(alphasAlong(output, kDeleteFrom, kDeleteTo), QVector<int>(7, 0));
+}
+
+// A patch drawn while the system starts no thread waits for one, and so
+// would an apply behind it: Save and Apply is refused at once, also when it
+// was already waiting for its cut-out as the patch's wait began, the window
+// stays usable with the work, and once threads come back the patch begins
+// and the apply goes through.
+TEST_F(ZtMainWindowCloseTest, AnApplyBehindWorkThatWaitsForAThreadIsRefusedAtOnce) {
+    controlFileWindow();
+    paintKeepAndDelete();
+    const QString refused =
+        QStringLiteral("Nothing was applied: the system would not start another thread");
+    holdEngine();
+    {
+        thread_faults::ScopedRefusal refusal;
+        auto* patch = new RectRegion(QPointF(20, 20));
+        patch->rectangle()->dragCorner(QPointF(60, 60));
+        patch->beginSubSession(nullptr);
+        // Waiting for its cut-out when the patch's wait begins.
+        prompts().answer(PromptService::Ok);
+        window_->saveAndApplySlot();
+        EXPECT_TRUE(window_->isAwaitingCutout());
+        gate_.open();
+        ASSERT_TRUE(waitFor([this] { return window_->engineThread()->isWaitingForThread(); }));
+        ASSERT_TRUE(cutoutAwaited());
+        // Asked after the wait began.
+        prompts().answer(PromptService::Ok);
+        window_->saveAndApplySlot();
+        ASSERT_FALSE(window_.isNull());
+        EXPECT_TRUE(window_->isEnabled());
+        EXPECT_FALSE(window_->isClosing());
+        EXPECT_EQ(app_->resultCode(), ResultUndecided);
+        ASSERT_EQ(prompts().asked().size(), 2);
+        for (const auto& asked : prompts().asked()) {
+            EXPECT_EQ(asked.title, QStringLiteral("Save and Apply"));
+            EXPECT_TRUE(asked.text.contains(QStringLiteral("the system would not start another "
+                                                           "thread")))
+                << asked.text.toStdString();
+        }
+        EXPECT_EQ(window_->statusBar()->currentMessage(), refused);
+        EXPECT_FALSE(QFile::exists(dir_.filePath("out.png")));
+        EXPECT_EQ(model()->regions().size(), 1);
+    }
+    ASSERT_TRUE(waitFor([this] { return !window_->engineThread()->isWaitingForThread(); }));
+    waitIdle();
+    ASSERT_EQ(model()->regions().size(), 1);
+    EXPECT_NE(model()->regions().first()->asRegion()->smeg().session(), nullptr);
     const int exitCode = runToTheEnd([this] { window_->saveAndApplySlot(); });
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(app_->resultCode(), ResultApply);

@@ -158,6 +158,18 @@ TEST_F(ZtMainWindowFeedbackTest, ACommandTheSystemGivesNoThreadForIsTold) {
     EXPECT_EQ(message(), QStringLiteral("Brushing... could not run: the system would not start "
                                         "another thread. Close some programs, then try again"));
     EXPECT_FALSE(window_->progressBar()->isTextVisible());
+
+    // One that sets the document up waits for a thread, and says so.
+    FakeBehaviour setUp;
+    setUp.waitsForThread = true;
+    setUp.cancellable = false;
+    thread()->submit(new FakeCommand(journal_, QStringLiteral("Beginning Session..."), setUp));
+    ASSERT_TRUE(thread()->isWaitingForThread());
+    EXPECT_EQ(message(), QStringLiteral("Beginning Session... is waiting: the system would not "
+                                        "start another thread. Close some programs; it is tried "
+                                        "again by itself"));
+    thread_faults::allow();
+    waitIdle();
 }
 
 TEST_F(ZtMainWindowFeedbackTest, TheMessageOfACancelledAnalysisShowsWholeAtTheDefaultSize) {

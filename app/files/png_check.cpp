@@ -98,6 +98,10 @@ bool countInflated(const ReadAt& read, quint64 at, quint64 count, quint64 budget
             result = inflate(&stream, Z_NO_FLUSH);
             *total += scratch.size() - stream.avail_out;
         } while (result == Z_OK && stream.avail_out == 0 && *total <= budget);
+        // When the piece runs out just as the output fills the scratch, the
+        // next call has nothing to work on and answers Z_BUF_ERROR: it only
+        // asks for the next piece. The stream's end and damage end the count.
+        if (result == Z_BUF_ERROR && stream.avail_in == 0) result = Z_OK;
     }
     inflateEnd(&stream);
     return readable;

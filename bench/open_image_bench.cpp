@@ -13,7 +13,9 @@
 //
 // The inputs are a real photograph scaled up to 6000 x 4000, written once to
 // a temporary folder; the 16-bit files carry noise in their low bytes as a
-// camera's would.
+// camera's would. The 8-bit PNG comes once more with its pixel data cut into
+// chunks of 16 bytes, millions of them: valid, and taken by every reader, so
+// each chunk's cost shows.
 #include "files/pixel_store.h"
 #include "files/png_io.h"
 #include "files/tiff_io.h"
@@ -29,6 +31,8 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <zlib.h>
 
 #include <algorithm>
 #include <memory>
@@ -54,9 +58,48 @@ QByteArray orientationSix() {
            QByteArray("Exif\0\0", 6) + block;
 }
 
+// `png` with its pixel data cut into IDAT chunks of `size` bytes; empty when
+// its chunks run past its bytes.
+QByteArray withDataChunksOf(const QByteArray& png, int size) {
+    auto big32 = [&png](int at) {
+        const auto* p = reinterpret_cast<const uchar*>(png.constData()) + at;
+        return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3];
+    };
+    auto append32 = [](QByteArray& out, quint32 value) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out += char(value >> shift);
+    };
+    // Length, type, data, and the CRC over type and data.
+    auto appendData = [&append32](QByteArray& out, const char* data, int count) {
+        const QByteArray body = QByteArray("IDAT") + QByteArray(data, count);
+        append32(out, quint32(count));
+        out += body;
+        append32(out, quint32(crc32(0, reinterpret_cast<const Bytef*>(body.constData()),
+                                    uInt(body.size()))));
+    };
+    QByteArray out = png.left(8);
+    QByteArray pixels;
+    for (int at = 8; at + 12 <= png.size();) {
+        const int length = int(big32(at));
+        if (length < 0 || length > png.size() - at - 12) return QByteArray();
+        const QByteArray type = png.mid(at + 4, 4);
+        if (type == "IDAT") {
+            pixels += png.mid(at + 8, length);
+        } else {
+            for (int from = 0; from < pixels.size(); from += size)
+                appendData(out, pixels.constData() + from, std::min(size, pixels.size() - from));
+            pixels.clear();
+            out += png.mid(at, 12 + length);
+        }
+        at += 12 + length;
+    }
+    return out;
+}
+
 struct Inputs {
     QString jpeg;
     QString png8;
+    QString png8TinyChunks;
     QString png16;
     QString tiff16;
     std::string error;
@@ -105,6 +148,18 @@ Inputs makeInputs(const Environment& environment) {
         inputs.error = "cannot write the 8-bit PNG";
         return inputs;
     }
+    QFile png8File(inputs.png8);
+    const QByteArray tinyChunks = png8File.open(QIODevice::ReadOnly)
+                                      ? withDataChunksOf(png8File.readAll(), 16)
+                                      : QByteArray();
+    inputs.png8TinyChunks = environment.folder.filePath(QStringLiteral("tiny_chunks.png"));
+    QFile tinyChunksFile(inputs.png8TinyChunks);
+    if (tinyChunks.isEmpty() || !tinyChunksFile.open(QIODevice::WriteOnly) ||
+        tinyChunksFile.write(tinyChunks) != tinyChunks.size()) {
+        inputs.error = "cannot write the 8-bit PNG of tiny chunks";
+        return inputs;
+    }
+    tinyChunksFile.close();
 
     // 16 bits: each sample v x 257 with a little noise in its low byte.
     QImage wide(kWidth, kHeight, QImage::Format_RGBX64);
@@ -178,6 +233,11 @@ void BM_OpenEightBitPng(benchmark::State& state) {
     if (const Inputs* in = readyInputs(state)) openAndShow(state, in->png8, ZtSourceImage::Format8);
 }
 
+void BM_OpenEightBitPngOfTinyChunks(benchmark::State& state) {
+    if (const Inputs* in = readyInputs(state))
+        openAndShow(state, in->png8TinyChunks, ZtSourceImage::Format8);
+}
+
 void BM_OpenSixteenBitPng(benchmark::State& state) {
     if (const Inputs* in = readyInputs(state))
         openAndShow(state, in->png16, ZtSourceImage::Format16);
@@ -245,5 +305,6 @@ BENCHMARK(BM_OpenPeakMemorySixteenBitPng)->Unit(benchmark::kMillisecond)->Iterat
 BENCHMARK(BM_OpenPeakMemorySixteenBitTiff)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OpenCameraJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenEightBitPng)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenEightBitPngOfTinyChunks)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenSixteenBitPng)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenSixteenBitTiff)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -63,6 +63,57 @@ void headerFacts(const uchar* body, Facts* facts) {
     facts->colourType = body[9];
 }
 
+// The chunks' heads read through a window of the data. A PNG may cut its
+// pixel data into millions of chunks of a few bytes (valid, and taken by
+// every reader): one read per head would cost more than decoding them. A
+// head that follows the last one closely is taken from the window, read
+// anew from there when it lies outside; heads far apart are read alone, as
+// a window would bring mostly pixel data. A window that cannot be read
+// whole (the data end or fail inside it) gives way to a read of just the
+// bytes wanted: whether they can be had, and the reason when not, are never
+// the window's.
+class HeadReader {
+public:
+    HeadReader(const ReadAt& read, quint64 size) : read_(read), size_(size) {}
+
+    // As ReadAt, for a few bytes at a time.
+    bool read(quint64 at, uchar* to, std::size_t count, QString* error) {
+        const bool near = at < next_ + kNearBytes;
+        next_ = at + count;
+        if (at < start_ || at - start_ > filled_ || count > filled_ - (at - start_)) {
+            filled_ = 0;
+            if (!near || !fill(at, count)) return read_(at, to, count, error);
+        }
+        std::memcpy(to, window_.data() + (at - start_), count);
+        return true;
+    }
+
+private:
+    // A gap after the last read shorter than this: its chunk was small.
+    static constexpr quint64 kNearBytes = 4 * 1024;
+    static constexpr std::size_t kWindowBytes = 64 * 1024;
+
+    // Reads the window at `at`; false when it would not hold `count` bytes
+    // or cannot be read whole.
+    bool fill(quint64 at, std::size_t count) {
+        if (at >= size_) return false;
+        const std::size_t wanted = std::size_t(std::min<quint64>(kWindowBytes, size_ - at));
+        QString ignored;
+        window_.resize(kWindowBytes);
+        if (wanted < count || !read_(at, window_.data(), wanted, &ignored)) return false;
+        start_ = at;
+        filled_ = wanted;
+        return true;
+    }
+
+    const ReadAt& read_;
+    const quint64 size_;
+    std::vector<uchar> window_;
+    quint64 start_ = 0;      // where the window lies in the data
+    std::size_t filled_ = 0; // how much of it holds data
+    quint64 next_ = 0;       // where the last read ended
+};
+
 // The piece of a compressed chunk read at a time.
 constexpr std::size_t kPieceBytes = 64 * 1024;
 
@@ -154,9 +205,10 @@ QString inspect(const uchar* data, std::size_t size, Facts* facts) {
 
 QString inspect(const ReadAt& read, quint64 size, Facts* facts) {
     QString why;
+    HeadReader heads(read, size);
     uchar head[8]; // the signature, then each chunk's length and type
     if (size < 8) return QStringLiteral("no PNG signature");
-    if (!read(0, head, 8, &why)) return why;
+    if (!heads.read(0, head, 8, &why)) return why;
     if (!hasSignature(head, 8)) return QStringLiteral("no PNG signature");
     Facts found;
     quint64 at = 8;
@@ -166,7 +218,7 @@ QString inspect(const ReadAt& read, quint64 size, Facts* facts) {
     std::vector<uchar> prefix;
     for (;;) {
         if (size - at < 12) return QStringLiteral("the PNG ends inside a chunk");
-        if (!read(at, head, 8, &why)) return why;
+        if (!heads.read(at, head, 8, &why)) return why;
         const quint32 length = big32(head);
         const uchar* type = head + 4;
         if (length > 0x7fffffffu || length > size - at - 12)
@@ -177,7 +229,7 @@ QString inspect(const ReadAt& read, quint64 size, Facts* facts) {
             if (!isChunk(type, "IHDR") || length != 13)
                 return QStringLiteral("the PNG does not begin with its header");
             uchar body[13];
-            if (!read(bodyAt, body, sizeof body, &why)) return why;
+            if (!heads.read(bodyAt, body, sizeof body, &why)) return why;
             headerFacts(body, &found);
             if (found.width == 0 || found.height == 0 || found.width > 0x7fffffffu ||
                 found.height > 0x7fffffffu || !validDepth(found.colourType, found.depth) ||

@@ -54,8 +54,11 @@ using ReadAt = std::function<bool(quint64 at, void* to, std::size_t count, QStri
 
 // The same check of a PNG of `size` bytes read through `read` (a file read
 // through its descriptor): only the chunks' heads, the header and the
-// compressed text and profiles are read, never the pixel data. A read that
-// fails answers its error.
+// compressed text and profiles are wanted. The heads are read a window of
+// 64 KiB at a time at the start and where they lie close together (small
+// chunks, whose pixel data come with them), alone elsewhere: the pixel data
+// of large chunks past the first window are never read. A read that fails
+// answers its error.
 QString inspect(const ReadAt& read, quint64 size, Facts* facts = nullptr);
 
 } // namespace png_check

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 
 #include <unistd.h>
@@ -12,14 +13,31 @@ namespace unfinished_files {
 
 namespace {
 
-// A slot's states: free, being filled in, and holding a registered path.
-enum : int { kFree = 0, kFilling = 1, kRegistered = 2 };
+// A slot's word: a generation above two bits of state (free, being filled
+// in, holding a registered path). Every change of state counts the
+// generation on, so that a reader can tell a slot left as it was from one
+// freed and filled again with another path while it read.
+enum : std::uint64_t { kFree = 0, kFilling = 1, kRegistered = 2, kStateBits = 3 };
+constexpr std::uint64_t kOneGeneration = 4;
+
+std::uint64_t stateOf(std::uint64_t word) {
+    return word & kStateBits;
+}
+
+std::uint64_t nextWord(std::uint64_t word, std::uint64_t state) {
+    return (word & ~kStateBits) + kOneGeneration + state;
+}
 
 // Fixed storage the handler can read at any moment: no allocation, no lock.
+// The path is written and read a character at a time, each an atomic of its
+// own, for a handler may read it while another thread writes another path.
 struct Slot {
-    std::atomic<int> state{kFree};
-    char path[PATH_MAX];
+    std::atomic<std::uint64_t> word{kFree};
+    std::atomic<char> path[PATH_MAX];
 };
+static_assert(std::atomic<std::uint64_t>::is_always_lock_free &&
+                  std::atomic<char>::is_always_lock_free,
+              "a signal handler reads the slots");
 
 constexpr int kSlots = 16;
 Slot slots[kSlots];
@@ -34,8 +52,21 @@ void removeAndEnd(int signal) {
 } // namespace
 
 void removeAll() {
-    for (Slot& slot : slots)
-        if (slot.state.load(std::memory_order_acquire) == kRegistered) ::unlink(slot.path);
+    for (Slot& slot : slots) {
+        const std::uint64_t word = slot.word.load(std::memory_order_acquire);
+        if (stateOf(word) != kRegistered) continue;
+        // Copied, then the word checked again: unchanged, no writer touched
+        // the path meanwhile and the copy is the whole registered path; else
+        // it may be part of one and part of another, and is left alone.
+        char path[PATH_MAX];
+        std::size_t length = 0;
+        while (length < PATH_MAX &&
+               (path[length] = slot.path[length].load(std::memory_order_relaxed)) != '\0')
+            ++length;
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (length == PATH_MAX || slot.word.load(std::memory_order_relaxed) != word) continue;
+        ::unlink(path);
+    }
 }
 
 void removeOnTermination() {
@@ -54,17 +85,32 @@ void removeOnTermination() {
 Registration::Registration(const QByteArray& path) {
     if (path.isEmpty() || path.size() >= PATH_MAX) return;
     for (int i = 0; i < kSlots; ++i) {
-        int expected = kFree;
-        if (!slots[i].state.compare_exchange_strong(expected, kFilling)) continue;
-        std::memcpy(slots[i].path, path.constData(), std::size_t(path.size()) + 1);
-        slots[i].state.store(kRegistered, std::memory_order_release);
+        Slot& slot = slots[i];
+        std::uint64_t word = slot.word.load(std::memory_order_relaxed);
+        if (stateOf(word) != kFree ||
+            !slot.word.compare_exchange_strong(word, nextWord(word, kFilling),
+                                               std::memory_order_relaxed))
+            continue;
+        // The slot marked as being filled before any character of the path
+        // can be seen: a reader that sees one sees the mark when it checks.
+        std::atomic_thread_fence(std::memory_order_release);
+        const char* from = path.constData();
+        for (int c = 0; c <= path.size(); ++c)
+            slot.path[c].store(from[c], std::memory_order_relaxed);
+        // Published only once the whole path is there.
+        slot.word.store(nextWord(nextWord(word, kFilling), kRegistered),
+                        std::memory_order_release);
         slot_ = i;
         return;
     }
 }
 
 Registration::~Registration() {
-    if (slot_ >= 0) slots[slot_].state.store(kFree, std::memory_order_release);
+    if (slot_ < 0) return;
+    // Only the owner changes a registered slot.
+    Slot& slot = slots[slot_];
+    slot.word.store(nextWord(slot.word.load(std::memory_order_relaxed), kFree),
+                    std::memory_order_release);
 }
 
 } // namespace unfinished_files

@@ -21,7 +21,10 @@ namespace unfinished_files {
 void removeOnTermination();
 
 // Removes every file registered now. Async-signal-safe: for a handler of a
-// signal that ends the program (the crash guard's too).
+// signal that ends the program (the crash guard's too). Another thread may
+// free a registration and make another meanwhile: only a path read whole
+// while it stayed registered is removed, never part of one and part of
+// another.
 void removeAll();
 
 // Registers the file at `path` (encoded for the system) as unfinished while

@@ -8,9 +8,10 @@
 // 0 to 32768. The bridge reads both into buffers of its own (blue, green,
 // red, alpha; 16-bit samples in machine order) over which the document's
 // images work, and writes the result buffer back, converted the same way,
-// when the user applies. The source section is only ever read. Both are
-// read through their descriptors, and the result is written in place as
-// the section's kind allows (shell/host_section.h).
+// when the user applies. The source section is only ever read; the result
+// section's descriptor must be open for reading and writing. Both are read
+// through their descriptors, and the result is written in place as the
+// section's kind allows (shell/host_section.h).
 #ifndef APP_SHELL_HOST_BRIDGE_H
 #define APP_SHELL_HOST_BRIDGE_H
 
@@ -53,7 +54,8 @@ enum class HostLoad {
     Refused,
     // The sections cannot serve the image: one is not open, holds too few
     // bytes or could not be read, or the result section cannot take the
-    // result (no room behind it, or it may not be written). The start ends.
+    // result (no room behind it, it may not be written, or its descriptor
+    // is not open for reading and writing). The start ends.
     Failed,
 };
 

@@ -61,6 +61,23 @@ bool fail(QString* error, int fd, const char* role, const QString& why) {
     return false;
 }
 
+// Why a result section on a descriptor with the status `flags` (F_GETFL)
+// cannot take the result; empty when it can. What it holds is read first,
+// for the cut-out starts from it, and the result is then written over it:
+// the host must have opened it for both.
+QString accessRefusal(int flags) {
+    const int access = (flags & O_PATH) != 0 ? -1 : flags & O_ACCMODE;
+    if (access == O_RDWR) return QString();
+    if (access == O_RDONLY)
+        return QStringLiteral(
+            "it is open only for reading, so the cut-out cannot be written into it");
+    if (access == O_WRONLY)
+        return QStringLiteral(
+            "it is open only for writing, so what it holds, which the cut-out starts "
+            "from, cannot be read");
+    return QStringLiteral("it is open neither for reading nor for writing");
+}
+
 // Whether posix_fallocate's answer says that this system cannot reserve space
 // for the descriptor at all, rather than that there is no room or no right.
 bool cannotReserve(int code) {
@@ -121,16 +138,24 @@ bool Writer::open(int fd, std::uint64_t bytes, const char* role, QString* error)
     close();
     hostFd_ = fd;
     role_ = role;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0) return fail(error, fd, role, qt_error_string(errno));
+    // Refused as the host opened it, and never made up for: the system lets
+    // /proc/self/fd/N be opened again with any access the section's
+    // permissions allow, more than the host gave.
+    const QString refusal = accessRefusal(flags);
+    if (!refusal.isEmpty()) return fail(error, fd, role, refusal);
     if (bytes > std::uint64_t(std::numeric_limits<off_t>::max()))
         return fail(error, fd, role, qt_error_string(EFBIG));
     const Kind kind = kindOf(fd);
     int target = fd;
     if (kind.appending && !kind.hugePages) {
         // The system puts every write on this descriptor at the section's
-        // end: one of our own on the same section, without appending,
-        // writes in place. The host's descriptor stays as it was.
+        // end: one of our own on the same section, without appending and
+        // with exactly the host's access, writes in place. The host's
+        // descriptor stays as it was.
         const QByteArray path = "/proc/self/fd/" + QByteArray::number(fd);
-        target = ::open(path.constData(), O_RDWR | O_CLOEXEC);
+        target = ::open(path.constData(), (flags & O_ACCMODE) | O_CLOEXEC);
         if (target < 0)
             return fail(
                 error, fd, role,

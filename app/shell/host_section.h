@@ -22,6 +22,11 @@
 //   room; only a host that shrinks the section while the result is written
 //   could make it fault.
 //
+// The result section is read first, for the cut-out starts from what it
+// holds, and then written: a descriptor the host opened for less than
+// reading and writing is refused. A descriptor of the program's own on a
+// section never has more access than the host's.
+//
 // Every text these answer names the section by its role and kind ("The
 // result section (shared memory): No space left on device").
 #ifndef APP_SHELL_HOST_SECTION_H
@@ -58,7 +63,8 @@ public:
     Writer& operator=(const Writer&) = delete;
 
     // Makes the section open on `fd` ready to take `bytes` in place: that
-    // it may be written at all, and that storage is behind its first
+    // the host opened it for reading and writing, that it may be written at
+    // all (not sealed against writing), and that storage is behind its first
     // `bytes`, so that writing the result later cannot fail for lack of
     // room. The space is reserved (posix_fallocate); where the system cannot
     // reserve space, the section's own bytes are written back over

@@ -5,6 +5,7 @@
 #include "shell/host_bridge.h"
 #include "shell/host_section.h"
 #include "shell/program_run.h"
+#include "host_sections.h"
 #include "program_environment.h"
 #include "support/file_faults.h"
 #include "support/small_filesystem.h"
@@ -38,11 +39,9 @@ namespace {
 
 using file_faults::Fault;
 
-// A second descriptor of the section open on `fd`, opened with `flags`, as
-// a host hands over one it opened again through /proc/self/fd.
-int reopened(int fd, int flags) {
-    return ::open(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), flags);
-}
+using host_sections::contentsOf;
+using host_sections::hugePageSection;
+using host_sections::reopened;
 
 // A shared-memory section as a host makes one, closed with the test. An
 // inherited one stays open in the programs the test starts.
@@ -76,43 +75,6 @@ private:
 // (O_APPEND), as a host hands over one it reopened for appending.
 int appendingDescriptor(int section, bool inherited = false) {
     return reopened(section, O_RDWR | O_APPEND | (inherited ? 0 : O_CLOEXEC));
-}
-
-// A section of huge-page shared memory (MFD_HUGETLB), a whole number of
-// huge pages, holding `bytes` at its start, written through a mapping as a
-// host writes one; -1, with `why`, where the machine offers no huge pages.
-int hugePageSection(const QByteArray& bytes, bool inherited, QString* why) {
-    const int fd = ::memfd_create("host-section",
-                                  MFD_HUGETLB | MFD_ALLOW_SEALING | (inherited ? 0 : MFD_CLOEXEC));
-    if (fd < 0) {
-        *why = QStringLiteral("no huge-page shared memory: %1").arg(std::strerror(errno));
-        return -1;
-    }
-    struct stat status;
-    const std::size_t page =
-        ::fstat(fd, &status) == 0 && status.st_blksize > 0 ? std::size_t(status.st_blksize) : 0;
-    const std::size_t size =
-        page ? std::max<std::size_t>(1, (bytes.size() + page - 1) / page) * page : 0;
-    void* pages = MAP_FAILED;
-    if (size && ::ftruncate(fd, off_t(size)) == 0)
-        pages = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (pages == MAP_FAILED) {
-        *why = QStringLiteral("no huge pages to be had: %1").arg(std::strerror(errno));
-        ::close(fd);
-        return -1;
-    }
-    std::memcpy(pages, bytes.constData(), std::size_t(bytes.size()));
-    ::munmap(pages, size);
-    return fd;
-}
-
-// What the section open on `fd` holds, whole.
-QByteArray contentsOf(int fd) {
-    struct stat status;
-    if (::fstat(fd, &status) != 0) return QByteArray();
-    QByteArray bytes(int(status.st_size), '\0');
-    EXPECT_EQ(::pread(fd, bytes.data(), std::size_t(bytes.size()), 0), bytes.size());
-    return bytes;
 }
 
 QByteArray bytesOf(std::initializer_list<int> values) {
@@ -332,7 +294,10 @@ TEST(HostBridge, AResultSectionThatCannotTakeTheResultIsFoundAtTheStartAndStaysA
     };
     const Case cases[] = {
         {"a descriptor that can only read it", [](Section& s) { return s.reopenReadOnly(); },
-         QStringLiteral("Bad file descriptor")},
+         QStringLiteral("it is open only for reading, so the cut-out cannot be written into it")},
+        {"a descriptor that only names it",
+         [](Section& s) { return reopened(s.fd(), O_PATH | O_CLOEXEC); },
+         QStringLiteral("it is open neither for reading nor for writing")},
         {"sealed against writing", [](Section& s) { return s.seal(F_SEAL_WRITE) ? s.fd() : -1; },
          QStringLiteral("Operation not permitted")},
     };
@@ -487,54 +452,80 @@ TEST(HostBridge, ASectionWrittenOverItselfKeepsWhatItHolds) {
     EXPECT_EQ(section.bytes(), bytes);
 }
 
-// A host whose result descriptor appends (a reopened /proc/self/fd/N, a
-// file opened for appending): the start leaves the section's size and bytes
-// as they were, and the result lands in place, not after the section's end.
-TEST(HostBridge, AResultSectionOpenedForAppendingTakesTheResultInPlace) {
+// A host hands the result section over on a descriptor it opened as it
+// chose: shared memory (a memfd, a file in /dev/shm), a regular file or huge
+// pages, for reading, writing or both, appending or not. Only one open for
+// reading and writing takes the result, in place (an appending one too, not
+// after the section's end); any other is refused at the start, saying why,
+// and no descriptor of the program's own makes up for the access the host
+// withheld. Either way the start leaves the section's size and bytes as
+// they were.
+TEST(HostBridge, AResultSectionTakesTheResultInPlaceOnlyWithTheAccessTheHostGave) {
     const QByteArray pixels = bytesOf({1, 2, 3, 4, 5, 6, 7, 8});
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    struct Case {
+    struct Access {
         const char* name;
-        std::function<int(const Section&)> open;
-        QString kind;
+        int flags;
+        QString refusal; // empty: the result is taken
     };
-    const Case cases[] = {
-        {"shared memory reopened for appending",
-         [](const Section& s) { return appendingDescriptor(s.fd()); },
-         QStringLiteral("shared memory, opened for appending")},
-        {"a file opened for appending",
-         [&](const Section&) {
-             const QByteArray path = QFile::encodeName(folder.filePath(QStringLiteral("result")));
-             QFile file(QFile::decodeName(path));
-             if (!file.open(QIODevice::WriteOnly) || file.write(pixels) != pixels.size()) return -1;
-             file.close();
-             return ::open(path.constData(), O_RDWR | O_APPEND | O_CLOEXEC);
-         },
-         QStringLiteral("file, opened for appending")},
+    const Access accesses[] = {
+        {"read-only", O_RDONLY,
+         QStringLiteral("it is open only for reading, so the cut-out cannot be written into it")},
+        {"write-only", O_WRONLY,
+         QStringLiteral("it is open only for writing, so what it holds, which the cut-out starts "
+                        "from, cannot be read")},
+        {"read-write", O_RDWR, QString()},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Section source(pixels);
-        Section holder(pixels);
-        HostRequest request = requestFor(holder, source, 2, 1, 8);
-        request.resultFd = c.open(holder);
-        ASSERT_GE(request.resultFd, 0);
-        HostBridge bridge(request);
-        QString error;
-        ASSERT_EQ(bridge.load(&error), HostLoad::Taken) << error.toStdString();
-        EXPECT_EQ(contentsOf(request.resultFd), pixels);
-        bridge.resultView8().row(0)[0] = 99; // the first pixel's blue
-        ASSERT_TRUE(bridge.writeBack(&error)) << error.toStdString();
-        QByteArray expected = pixels;
-        expected[2] = char(99);
-        EXPECT_EQ(contentsOf(request.resultFd), expected);
-        // Refused, the section is named with its kind.
-        EXPECT_FALSE(host_section::holds(request.resultFd, 9, "result", &error));
-        EXPECT_EQ(
-            error,
-            QStringLiteral("The result section (%1) holds 8 bytes, the image needs 9").arg(c.kind));
-        ::close(request.resultFd);
+    for (const host_sections::Kind kind : host_sections::kEveryKind) {
+        for (const Access& access : accesses) {
+            for (const bool appending : {false, true}) {
+                const std::string row = std::string(host_sections::kindName(kind)) + ", " +
+                                        access.name + (appending ? ", appending" : "");
+                SCOPED_TRACE(row);
+                host_sections::KindSection section(kind, pixels);
+                if (section.fd() < 0) {
+                    std::printf("skipped: %s: %s\n", row.c_str(), qPrintable(section.why()));
+                    continue;
+                }
+                const QByteArray before = section.contents();
+                Section source(pixels);
+                HostRequest request = requestFor(source, source, 2, 1, 8);
+                request.resultFd =
+                    section.reopen(access.flags | (appending ? O_APPEND : 0) | O_CLOEXEC);
+                ASSERT_GE(request.resultFd, 0);
+                HostBridge bridge(request);
+                QString error;
+                const HostLoad loaded = bridge.load(&error);
+                EXPECT_EQ(section.contents(), before);
+                const QString named =
+                    QStringLiteral("The result section (%1%2)")
+                        .arg(host_sections::programsName(kind),
+                             QLatin1String(appending ? ", opened for appending" : ""));
+                if (access.refusal.isEmpty()) {
+                    ASSERT_EQ(loaded, HostLoad::Taken) << error.toStdString();
+                    bridge.resultView8().row(0)[0] = 99; // the first pixel's blue
+                    EXPECT_TRUE(bridge.writeBack(&error)) << error.toStdString();
+                    QByteArray expected = before;
+                    expected[2] = char(99);
+                    EXPECT_EQ(section.contents(), expected);
+                } else {
+                    EXPECT_EQ(loaded, HostLoad::Failed);
+                    EXPECT_EQ(error.toStdString(),
+                              (named + QStringLiteral(": ") + access.refusal).toStdString());
+                    EXPECT_FALSE(bridge.isLoaded());
+                    EXPECT_TRUE(bridge.resultView8().isEmpty());
+                }
+                // Whatever its access, a section is named with its kind.
+                EXPECT_FALSE(host_section::holds(request.resultFd, quint64(before.size()) + 1,
+                                                 "result", &error));
+                EXPECT_EQ(error.toStdString(),
+                          QStringLiteral("%1 holds %2 bytes, the image needs %3")
+                              .arg(named)
+                              .arg(before.size())
+                              .arg(before.size() + 1)
+                              .toStdString());
+                ::close(request.resultFd);
+            }
+        }
     }
 }
 
@@ -608,7 +599,7 @@ TEST(HostBridge, AHugePageResultSectionThatCannotTakeTheResultSaysWhy) {
          QStringLiteral("Operation not permitted")},
         {"a descriptor that can only read it", 1,
          [](int fd) { return reopened(fd, O_RDONLY | O_CLOEXEC); },
-         QStringLiteral("Bad file descriptor")},
+         QStringLiteral("it is open only for reading, so the cut-out cannot be written into it")},
         {"more than all the huge pages", beyond,
          [beyond](int fd) {
              const off_t bytes = off_t(beyond) * beyond * 4;

@@ -5,6 +5,7 @@
 // start that cannot go on ends with exit code 12 and the reason in the log,
 // and a line of output that cannot be written is lost. No run leaves a
 // crash dump.
+#include "host_sections.h"
 #include "program_environment.h"
 #include "program_process.h"
 #include "support/noisy_photos.h"
@@ -29,6 +30,8 @@
 #include <unistd.h>
 
 #include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -149,16 +152,21 @@ TEST_F(OutsideFaultsTest, APhotoCutShortWhileItIsReadIsRefusedAndTheProgramGoesO
 // A host that makes its result section as a sparse shared-memory file on a
 // mount without room for it: the start ends at once, before the user
 // works, instead of a bus error when the section is first touched. So does
-// one whose section is too small for the image it names.
+// one whose section is too small for the image it names, and one handed
+// over on a descriptor opened for less than reading and writing, of every
+// kind, appending or not. Each result section stays as it was.
 TEST_F(OutsideFaultsTest, AHostsSectionsThatCannotServeTheImageEndTheStartWithExitCode12) {
     constexpr int kSide = 64; // 16 KB at 8 bits
     const QByteArray picture(kSide * kSide * 4, char(200));
     struct Case {
-        const char* name;
+        std::string name;
         std::function<int(QString* why)> resultSection;
         QString logged;
     };
-    const Case cases[] = {
+    // The sections handed over on a descriptor of their own, held while the
+    // program runs; the one of the case at hand, to see what it holds.
+    std::vector<std::unique_ptr<host_sections::KindSection>> held;
+    std::vector<Case> cases = {
         {"no room behind the result section",
          [&](QString* why) {
              // A filesystem of one page.
@@ -183,14 +191,42 @@ TEST_F(OutsideFaultsTest, AHostsSectionsThatCannotServeTheImageEndTheStartWithEx
          QStringLiteral("Host image not taken: The result section (shared memory) holds 16380 "
                         "bytes, the image needs 16384")},
     };
+    struct Access {
+        const char* name;
+        int flags;
+        const char* refusal;
+    };
+    const Access readOnly{"read-only", O_RDONLY,
+                          "it is open only for reading, so the cut-out cannot be written into it"};
+    const Access writeOnly{"write-only", O_WRONLY,
+                           "it is open only for writing, so what it holds, which the cut-out "
+                           "starts from, cannot be read"};
+    auto handedOver = [&](host_sections::Kind kind, const Access& access) {
+        return Case{std::string(host_sections::kindName(kind)) + ", " + access.name + ", appending",
+                    [&held, &picture, kind, flags = access.flags](QString* why) {
+                        held.push_back(std::make_unique<host_sections::KindSection>(kind, picture));
+                        *why = held.back()->why();
+                        return held.back()->fd() < 0 ? -1 : held.back()->reopen(flags | O_APPEND);
+                    },
+                    QStringLiteral(
+                        "Host image not taken: The result section (%1, opened for appending): %2")
+                        .arg(host_sections::programsName(kind), QLatin1String(access.refusal))};
+    };
+    for (const host_sections::Kind kind : host_sections::kEveryKind)
+        cases.push_back(handedOver(kind, readOnly));
+    cases.push_back(handedOver(host_sections::Kind::Memfd, writeOnly));
+
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QString why;
+        const std::size_t before = held.size();
         const int result = c.resultSection(&why);
         if (result < 0) {
-            std::printf("skipped: %s: %s\n", c.name, qPrintable(why));
+            std::printf("skipped: %s: %s\n", c.name.c_str(), qPrintable(why));
             continue;
         }
+        const int section = held.size() > before ? held.back()->fd() : result;
+        const QByteArray sectionBefore = host_sections::contentsOf(section);
         const int source = ::memfd_create("host-source", 0);
         ASSERT_GE(source, 0);
         ASSERT_EQ(::write(source, picture.constData(), size_t(picture.size())), picture.size());
@@ -203,6 +239,7 @@ TEST_F(OutsideFaultsTest, AHostsSectionsThatCannotServeTheImageEndTheStartWithEx
             12);
         EXPECT_TRUE(log().contains(c.logged)) << log().toStdString();
         EXPECT_TRUE(dumps().isEmpty()) << dumps().join(' ').toStdString();
+        EXPECT_EQ(host_sections::contentsOf(section), sectionBefore);
         ::close(source);
         ::close(result);
     }

@@ -57,13 +57,14 @@ void removeAll() {
         if (stateOf(word) != kRegistered) continue;
         // Copied, then the word checked again: unchanged, no writer touched
         // the path meanwhile and the copy is the whole registered path; else
-        // it may be part of one and part of another, and is left alone.
+        // it may be part of one and part of another, and is left alone. A
+        // character a writer stored is read with acquire: the check after it
+        // then sees the slot marked as being filled, or later.
         char path[PATH_MAX];
         std::size_t length = 0;
         while (length < PATH_MAX &&
-               (path[length] = slot.path[length].load(std::memory_order_relaxed)) != '\0')
+               (path[length] = slot.path[length].load(std::memory_order_acquire)) != '\0')
             ++length;
-        std::atomic_thread_fence(std::memory_order_acquire);
         if (length == PATH_MAX || slot.word.load(std::memory_order_relaxed) != word) continue;
         ::unlink(path);
     }
@@ -91,15 +92,13 @@ Registration::Registration(const QByteArray& path) {
             !slot.word.compare_exchange_strong(word, nextWord(word, kFilling),
                                                std::memory_order_relaxed))
             continue;
-        // The slot marked as being filled before any character of the path
-        // can be seen: a reader that sees one sees the mark when it checks.
-        std::atomic_thread_fence(std::memory_order_release);
+        // Each character stored with release, after the slot was marked as
+        // being filled: a reader that sees one sees the mark when it checks.
         const char* from = path.constData();
         for (int c = 0; c <= path.size(); ++c)
-            slot.path[c].store(from[c], std::memory_order_relaxed);
+            slot.path[c].store(from[c], std::memory_order_release);
         // Published only once the whole path is there.
-        slot.word.store(nextWord(nextWord(word, kFilling), kRegistered),
-                        std::memory_order_release);
+        slot.word.store(nextWord(nextWord(word, kFilling), kRegistered), std::memory_order_release);
         slot_ = i;
         return;
     }

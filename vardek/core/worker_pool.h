@@ -3,9 +3,12 @@
 // mutex, no lock is held while a job runs, a cancel or a failure in any thread
 // raises a flag after which no further job is handed out, and every thread is
 // joined before the stage returns. Only then is the outcome raised on the
-// calling thread: VkExCancel for a cancel, the VkExFailure
-// "Unhandled exception in worker thread." for any other failure of a worker.
-// No engine thread ever outlives the stage that started it.
+// calling thread: VkExCancel for a cancel, std::bad_alloc when workers ran
+// out of memory and nothing else failed (so that the operation rolls back
+// and reports running out of memory, as it does for the calling thread's own
+// allocations), the VkExFailure "Unhandled exception in worker thread." for
+// any other failure of a worker. No engine thread ever outlives the stage
+// that started it.
 #ifndef VARDEK_CORE_WORKER_POOL_H
 #define VARDEK_CORE_WORKER_POOL_H
 
@@ -21,6 +24,7 @@
 #include <atomic>
 #include <exception>
 #include <functional>
+#include <new>
 #include <optional>
 #include <utility>
 
@@ -83,9 +87,16 @@ public:
     }
 
     void raiseCancel() { cancel_.store(true); }
-    void raiseFailure() { failure_.store(true); }
+    void raiseFailure() {
+        unexpected_.store(true);
+        failure_.store(true);
+    }
+    void raiseOutOfMemory() { failure_.store(true); }
     bool cancelled() const { return cancel_.load(); }
+    // A worker failed, or ran out of memory.
     bool failed() const { return failure_.load(); }
+    // Every failure was running out of memory.
+    bool ranOutOfMemory() const { return failed() && !unexpected_.load(); }
     bool stopping() const { return cancelled() || failed(); }
 
 private:
@@ -110,6 +121,8 @@ private:
             std::rethrow_exception(error);
         } catch (const VkExCancel&) {
             raiseCancel();
+        } catch (const std::bad_alloc&) {
+            raiseOutOfMemory();
         } catch (...) {
             raiseFailure();
         }
@@ -119,12 +132,14 @@ private:
     boost::mutex mutex_;
     std::atomic<bool> cancel_{false};
     std::atomic<bool> failure_{false};
+    std::atomic<bool> unexpected_{false};
 };
 
 template <typename Take, typename Work> void WorkerPool::run(Take take, Work work) {
     using Job = typename decltype(take())::value_type;
     cancel_.store(false);
     failure_.store(false);
+    unexpected_.store(false);
 
     // A worker runs its first job and then takes more until none is left or a
     // flag is up; the job it is running when a flag goes up is finished.
@@ -167,6 +182,7 @@ template <typename Take, typename Work> void WorkerPool::run(Take take, Work wor
 
     if (ownError) std::rethrow_exception(ownError);
     if (cancelled()) throw VkExCancel();
+    if (ranOutOfMemory()) throw std::bad_alloc();
     if (failed()) throw VkExFailure(workerFailureMessage);
 }
 

@@ -197,11 +197,10 @@ TEST(AnalyseImage, ACancelDuringTheStagesGivesTwoAndTheNextAnalysisRedoesEveryth
 }
 
 TEST(AnalyseImage, AWorkerThatFailsFailsTheEngine) {
-    // Any failure inside a worker, running out of memory included, is result 4.
-    for (vardek::fault::Kind kind :
-         {vardek::fault::Kind::Unexpected, vardek::fault::Kind::OutOfMemory}) {
+    // Any failure inside a worker but running out of memory is result 4.
+    {
         Opened o(photo(), 3);
-        vardek::fault::arm("texture job", kind, 1);
+        vardek::fault::arm("texture job", vardek::fault::Kind::Unexpected, 1);
         EXPECT_EQ(o.analyse(), VkFailed);
         EXPECT_EQ(o.session->analysed, 0u);
         EXPECT_EQ(o.analyse(), VkEngineFailed);
@@ -211,6 +210,21 @@ TEST(AnalyseImage, AWorkerThatFailsFailsTheEngine) {
     vardek::fault::arm("colour cluster job", vardek::fault::Kind::Unexpected, 2);
     EXPECT_EQ(o.analyse(), VkFailed);
     EXPECT_EQ(o.analyse(), VkEngineFailed);
+}
+
+TEST(AnalyseImage, AWorkerThatRunsOutOfMemoryLeavesTheEngineUsable) {
+    // As for the analysis's own allocations: result 3, and the next analysis
+    // may succeed once memory is to be had.
+    for (const char* site : {"texture job", "colour cluster job"}) {
+        SCOPED_TRACE(site);
+        Opened o(photo(), 3);
+        vardek::fault::arm(site, vardek::fault::Kind::OutOfMemory, 1);
+        EXPECT_EQ(o.analyse(), VkOutOfMemory);
+        EXPECT_EQ(o.session->analysed, 0u);
+        EXPECT_FALSE(o.engine->failed);
+        EXPECT_EQ(o.analyse(), VkOk);
+        EXPECT_EQ(o.session->analysed, 1u);
+    }
 }
 
 // Two flat halves of very different colour.

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -333,17 +334,14 @@ TEST(BlockHistograms, CancelOnEitherThreadLeavesAfterTheJoin) {
     }
 }
 
-TEST(BlockHistograms, OutOfMemoryInTheWorkerIsTheWorkerFailure) {
+TEST(BlockHistograms, OutOfMemoryInTheWorkerIsRaisedAsSuch) {
     const TextureImage t = stage_fixtures::photoLike(30, 30);
     BlockGrid grid;
     ProgressRange range(nullptr);
     vardek::fault::arm("histogram job", vardek::fault::Kind::OutOfMemory, 2);
-    try {
-        updateHistograms(t, boxOf(t), SegmentationParams(), unsetStageParams(), grid, range);
-        ADD_FAILURE() << "no failure";
-    } catch (const VkExFailure& failure) {
-        EXPECT_STREQ(failure.what(), "Unhandled exception in worker thread.");
-    }
+    EXPECT_THROW(
+        updateHistograms(t, boxOf(t), SegmentationParams(), unsetStageParams(), grid, range),
+        std::bad_alloc);
     vardek::fault::disarm();
 }
 

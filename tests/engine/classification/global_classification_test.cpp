@@ -11,6 +11,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <new>
 #include <random>
 #include <set>
 #include <string>
@@ -347,31 +348,29 @@ TEST(ColourClusters, KnownClustersAreNotBuiltAgain) {
 TEST(ColourClusters, AFailedOrCancelledJobIsRaisedAfterTheJoin) {
     struct Case {
         vardek::fault::Kind kind;
-        bool cancel;
+        const char* raised; // what the calling thread sees
     };
     for (const Case c :
-         {Case{vardek::fault::Kind::Unexpected, false},
-          Case{vardek::fault::Kind::OutOfMemory, false}, Case{vardek::fault::Kind::Cancel, true}}) {
+         {Case{vardek::fault::Kind::Unexpected, "Unhandled exception in worker thread."},
+          Case{vardek::fault::Kind::OutOfMemory, "out of memory"},
+          Case{vardek::fault::Kind::Cancel, "cancel"}}) {
         Classifier classifier;
         classifier.reset(rampImage(20, 20));
         classification::WorkerPool pool(3);
         ProgressRange range(nullptr);
         vardek::fault::arm("colour cluster job", c.kind, 2); // the third job to start
-        bool cancelled = false;
-        const char* failure = nullptr;
+        std::string raised = "nothing";
         try {
             classifier.buildColourClusters(range, pool);
         } catch (const VkExCancel&) {
-            cancelled = true;
-        } catch (const VkExFailure& raised) {
-            failure = raised.what();
+            raised = "cancel";
+        } catch (const std::bad_alloc&) {
+            raised = "out of memory";
+        } catch (const VkExFailure& failure) {
+            raised = failure.what();
         }
         vardek::fault::disarm();
-        EXPECT_EQ(cancelled, c.cancel);
-        if (!c.cancel) {
-            ASSERT_NE(failure, nullptr);
-            EXPECT_STREQ(failure, "Unhandled exception in worker thread.");
-        }
+        EXPECT_EQ(raised, c.raised);
         // The job that raised left its level uncounted.
         EXPECT_TRUE(
             std::count(classifier.clusterCounts.begin(), classifier.clusterCounts.end(), -1) >= 1);

@@ -13,6 +13,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <new>
 #include <string>
 
 using namespace classification;
@@ -165,9 +166,12 @@ TEST_F(StageFrame, AnyFailureUnsetsEveryCopyAndTheNextRunRecomputesAll) {
             ADD_FAILURE() << "the stage did not fail";
         } catch (const VkExCancel&) {
             EXPECT_EQ(failure.kind, vardek::fault::Kind::Cancel);
-        } catch (const VkExFailure& failure) {
-            EXPECT_STREQ(failure.what(), "Unhandled exception in worker thread.")
-                << "failures of workers, out-of-memory included, become the worker failure";
+        } catch (const std::bad_alloc&) {
+            EXPECT_EQ(failure.kind, vardek::fault::Kind::OutOfMemory)
+                << "a worker's running out of memory is raised as such";
+        } catch (const VkExFailure& raised) {
+            EXPECT_EQ(failure.kind, vardek::fault::Kind::Unexpected);
+            EXPECT_STREQ(raised.what(), "Unhandled exception in worker thread.");
         }
         vardek::fault::disarm();
         for (const SegmentationParams& copy : stages().stageParams)

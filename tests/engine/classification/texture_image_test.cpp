@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <random>
 #include <utility>
 #include <string>
@@ -314,12 +315,12 @@ TEST(BuildTextureImage, CancelAndFailureOfAJobAreRaisedAfterTheJoin) {
     struct Case {
         const char* name;
         vardek::fault::Kind kind;
-        bool cancel;
+        const char* raised; // what the calling thread sees
     };
     const Case cases[] = {
-        {"cancel", vardek::fault::Kind::Cancel, true},
-        {"unexpected", vardek::fault::Kind::Unexpected, false},
-        {"out of memory in a worker", vardek::fault::Kind::OutOfMemory, false},
+        {"cancel", vardek::fault::Kind::Cancel, "cancel"},
+        {"unexpected", vardek::fault::Kind::Unexpected, "Unhandled exception in worker thread."},
+        {"out of memory in a worker", vardek::fault::Kind::OutOfMemory, "out of memory"},
     };
     std::mt19937 rng(2);
     const SourceImage photo = randomPhoto(rng, 30, 30);
@@ -327,15 +328,17 @@ TEST(BuildTextureImage, CancelAndFailureOfAJobAreRaisedAfterTheJoin) {
         for (int skip : {0, 1, 2}) {
             WorkerPool pool(8);
             vardek::fault::arm("texture job", c.kind, skip);
+            std::string raised = "nothing";
             try {
                 classification::buildTextureImage(photo, {2, 8, 0.16f}, pool);
-                ADD_FAILURE() << c.name << ": nothing raised";
             } catch (const VkExCancel&) {
-                EXPECT_TRUE(c.cancel) << c.name;
+                raised = "cancel";
+            } catch (const std::bad_alloc&) {
+                raised = "out of memory";
             } catch (const VkExFailure& failure) {
-                EXPECT_FALSE(c.cancel) << c.name;
-                EXPECT_STREQ(failure.what(), "Unhandled exception in worker thread.") << c.name;
+                raised = failure.what();
             }
+            EXPECT_EQ(raised, c.raised) << c.name << ", skip " << skip;
             vardek::fault::disarm();
         }
     }

@@ -95,7 +95,6 @@ TEST(WorkerPool, AnyOtherFailureOfAWorkerBecomesTheFailureString) {
     };
     const Case cases[] = {
         {"runtime error", [] { throw std::runtime_error("broken"); }},
-        {"out of memory", [] { throw std::bad_alloc(); }},
         {"string", [] { throw "other"; }},
     };
     for (const Case& c : cases) {
@@ -109,6 +108,55 @@ TEST(WorkerPool, AnyOtherFailureOfAWorkerBecomesTheFailureString) {
             ADD_FAILURE() << c.name << ": nothing raised";
         } catch (const VkExFailure& failure) {
             EXPECT_TRUE(isWorkerFailure(failure.what())) << c.name << ": " << failure.what();
+        }
+        EXPECT_TRUE(pool.failed()) << c.name;
+        EXPECT_FALSE(pool.cancelled()) << c.name;
+        EXPECT_EQ(counts.started.load(), counts.finished.load()) << c.name;
+    }
+}
+
+// Running out of memory in a worker is raised as such, so that the operation
+// rolls back as for its own allocations; any other failure beside it wins.
+TEST(WorkerPool, OutOfMemoryOfAWorkerIsRaisedAsSuchUnlessAnotherFailureCameWithIt) {
+    struct Case {
+        const char* name;
+        void (*first)();  // thrown by job 49 at once
+        void (*second)(); // thrown by job 50 once the pool has failed; null: none
+        bool outOfMemory; // raised as std::bad_alloc, else as the failure string
+    };
+    const Case cases[] = {
+        {"out of memory alone", [] { throw std::bad_alloc(); }, nullptr, true},
+        {"out of memory, then another failure", [] { throw std::bad_alloc(); },
+         [] { throw std::runtime_error("broken"); }, false},
+        {"another failure, then out of memory", [] { throw std::runtime_error("broken"); },
+         [] { throw std::bad_alloc(); }, false},
+    };
+    for (const Case& c : cases) {
+        WorkerPool pool(4);
+        JobCounts counts;
+        // Jobs 50 and 49 are the first jobs of two workers: both run.
+        const auto run = [&] {
+            pool.runCountdown(50, [&](int job) {
+                JobCounts::Running running(counts);
+                if (job == 49) c.first();
+                if (job == 50 && c.second) {
+                    while (!pool.failed())
+                        std::this_thread::yield();
+                    c.second();
+                }
+            });
+        };
+        if (c.outOfMemory) {
+            EXPECT_THROW(run(), std::bad_alloc) << c.name;
+            EXPECT_TRUE(pool.ranOutOfMemory()) << c.name;
+        } else {
+            try {
+                run();
+                ADD_FAILURE() << c.name << ": nothing raised";
+            } catch (const VkExFailure& failure) {
+                EXPECT_TRUE(isWorkerFailure(failure.what())) << c.name << ": " << failure.what();
+            }
+            EXPECT_FALSE(pool.ranOutOfMemory()) << c.name;
         }
         EXPECT_TRUE(pool.failed()) << c.name;
         EXPECT_FALSE(pool.cancelled()) << c.name;

@@ -7,6 +7,7 @@
 #include "shell/program_run.h"
 #include "shell/services/global_thread_pool.h"
 #include "shell/services/logger.h"
+#include "shell/services/malloc_arenas.h"
 #include "shell/zt_app_stand_alone.h"
 
 #include <QFile>
@@ -62,6 +63,7 @@ int runApplication(int& argc, char** argv, int mode) {
 } // namespace
 
 int main(int argc, char** argv) {
+    malloc_arenas::capUnderAddressSpaceLimit();
     // Qt's own threads are started at the start: one refused there ends
     // it, since Qt would wait for it for ever.
     thread_refusals::endStartOnRefusal(startFailedForWantOfThreads, ExitFailure);

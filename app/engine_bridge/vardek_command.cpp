@@ -38,6 +38,8 @@ bool VardekCommand::refreshesUndoCount() const {
 void VardekCommand::checkResult(int code) {
     switch (code) {
     case VkOutOfMemory:
+        noteOutOfMemory();
+        return;
     case VkUndoOutOfMemory:
         throw Error{code, tr("Out of memory", "description of Vardek Library error")};
     case VkEngineFailed:

@@ -20,6 +20,8 @@ class VardekCommand : public QObject {
 public:
     // A result that means the engine can no longer be trusted; thrown by
     // checkResult from finished(). The thread then declares the library dead.
+    // Running out of memory where the engine rolled its work back is not one:
+    // the command is marked (ranOutOfMemory) and the engine goes on.
     struct Error {
         int code;
         QString text;
@@ -72,12 +74,22 @@ public:
     // The thread's change count just after it accepted this command (0 before).
     int changeCountAtSubmission() const { return changeCountAtSubmission_; }
 
-    // Turns the engine's fatal results into an Error: 3 and 8 "Out of
-    // memory", 5 "Vardek library fault". Every other code returns.
-    static void checkResult(int code);
+    // Whether an allocation the command needed failed: the engine's result 3
+    // (its work rolled back), or memory for the images the command builds.
+    // The command was not done, the document is as it was, and the next
+    // command may succeed once memory is freed; the thread tells it after
+    // the finish step (commandOutOfMemory).
+    bool ranOutOfMemory() const { return outOfMemory_; }
+
+    // Turns the engine's fatal results into an Error: 8 "Out of memory" (the
+    // engine failed while it undid), 5 "Vardek library fault". Result 3 marks
+    // the command as having run out of memory. Every other code returns.
+    void checkResult(int code);
 
 protected:
     void setDescription(const QString& description) { description_ = description; }
+    // An allocation the command needed failed (in any step but discarded).
+    void noteOutOfMemory() { outOfMemory_ = true; }
 
 private:
     friend class VardekThread;
@@ -86,6 +98,7 @@ private:
     QString description_;
     bool notCancellable_ = false;
     int changeCountAtSubmission_ = 0;
+    bool outOfMemory_ = false;
 };
 
 #endif

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -229,6 +230,8 @@ void VardekThread::run() {
     if (!cmd) return;
     try {
         cmd->execute();
+    } catch (const std::bad_alloc&) {
+        cmd->noteOutOfMemory();
     } catch (const std::exception& e) {
         logStream() << cmd->description() << " - execute failed: " << e.what() << endLogLine;
     } catch (...) {
@@ -266,6 +269,10 @@ void VardekThread::finishCurrent() {
     current_ = nullptr;
     // Told after the finish step, so that what it shows gives way to why.
     if (startRefused_) emit commandNotStarted(cmd);
+    if (cmd->ranOutOfMemory()) {
+        logCommandLine("%1 - not done: not enough memory (%2)", cmd);
+        emit commandOutOfMemory(cmd);
+    }
     cmd->deleteLater();
     emit stateChanged();
     if (queue_.isEmpty()) {

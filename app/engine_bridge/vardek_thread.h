@@ -126,6 +126,9 @@ signals:
     // The system would not start the worker for the command, which waits
     // for one (isWaitingForThread); emitted once, when the wait begins.
     void commandWaitingForThread(VardekCommand* vkCmd);
+    // The command ran out of memory (VardekCommand::ranOutOfMemory) and was
+    // not done; emitted after its finish step.
+    void commandOutOfMemory(VardekCommand* vkCmd);
     void commandProgress(int percent, void* userData);
     void stateChanged();
     void closureComplete();

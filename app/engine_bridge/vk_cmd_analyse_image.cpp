@@ -11,6 +11,8 @@
 #include <QBrush>
 #include <QPen>
 
+#include <new>
+
 namespace {
 
 // Sensitivity 1..100 as the engine's tolerance 0..1: (s - 1) x 1/99, with
@@ -44,9 +46,15 @@ bool VkCmdAnalyseImage::prepare() {
     segmentationSession_ = record_->segmentationSession();
     if (!segmentationSession_) {
         imageSession_ = model()->imageSession();
-        if (owner_)
-            if (QImage* mask = owner_->shape()->mask(QPen(Qt::NoPen), QBrush(Qt::color1)))
-                mask_ = *mask;
+        try {
+            if (owner_)
+                if (QImage* mask =
+                        owner_->shape()->maskOrThrow(QPen(Qt::NoPen), QBrush(Qt::color1)))
+                    mask_ = *mask;
+        } catch (const std::bad_alloc&) {
+            noteOutOfMemory();
+            return false;
+        }
         selection_ = command_support::maskRectOf(mask_);
         if (!imageSession_ || mask_.isNull()) return false;
     }

@@ -11,6 +11,8 @@
 #include <QBrush>
 #include <QPen>
 
+#include <new>
+
 VkCmdBeginSubSession::VkCmdBeginSubSession(GmModel* model, GmRegion* patch, QObject* owned)
     : VardekCommand(model, tr("Beginning Sub-Session...", "[zt3]")), patch_(patch), owned_(owned) {}
 
@@ -31,7 +33,13 @@ bool VkCmdBeginSubSession::prepare() {
         logStream() << "VkCmdBeginSubSession::prepare: No VkSession!" << endLogLine;
         return false;
     }
-    if (QImage* mask = patch_->shape()->mask(QPen(Qt::NoPen), QBrush(Qt::color1))) mask_ = *mask;
+    try {
+        if (QImage* mask = patch_->shape()->maskOrThrow(QPen(Qt::NoPen), QBrush(Qt::color1)))
+            mask_ = *mask;
+    } catch (const std::bad_alloc&) {
+        noteOutOfMemory();
+        return false;
+    }
     if (mask_.isNull()) {
         logStream() << "VkCmdBeginSubSession::prepare: No VkSelection!" << endLogLine;
         return false;

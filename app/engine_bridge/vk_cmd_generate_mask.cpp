@@ -15,6 +15,8 @@
 #include <QBrush>
 #include <QPen>
 
+#include <new>
+
 namespace {
 
 VkImage engineViewOf(ZtSourceImage* image) {
@@ -28,10 +30,10 @@ void putBlueGreenRed(const QColor& colour, uint8_t* bytes) {
 }
 
 // A patch's mask as the engine reads it: inside non-zero, drawn with a
-// filled brush and no pen.
+// filled brush and no pen. Throws std::bad_alloc when there is no memory for it.
 QImage* patchMask(GmRegion* patch) {
     Shape* shape = patch ? patch->shape() : nullptr;
-    return shape ? shape->mask(QPen(Qt::NoPen), QBrush(Qt::color1)) : nullptr;
+    return shape ? shape->maskOrThrow(QPen(Qt::NoPen), QBrush(Qt::color1)) : nullptr;
 }
 
 } // namespace
@@ -106,16 +108,22 @@ bool VkCmdGenerateMask::prepare() {
     if (!session_ || session_ != model->imageSession() || !statusImage_ ||
         statusImage_ != statusArray->engineImage())
         return false;
-    if (isPatchPreview_) {
-        // A patch deleted meanwhile, or one that covers no workspace pixel,
-        // has nothing to preview.
-        const QImage* mask = patchMask(patch_);
-        if (!mask) return false;
-        rect_ = VkRect{mask->offset().x(), mask->offset().y(), mask->width(), mask->height()};
+    try {
+        if (isPatchPreview_) {
+            // A patch deleted meanwhile, or one that covers no workspace
+            // pixel, has nothing to preview.
+            const QImage* mask = patchMask(patch_);
+            if (!mask) return false;
+            rect_ = VkRect{mask->offset().x(), mask->offset().y(), mask->width(), mask->height()};
+        }
+        buildForcedEdgeRecords();
+        buildPatchRecords();
+    } catch (const std::bad_alloc&) {
+        // No memory for a patch's mask: a cut-out without the patch's
+        // blending would be wrong, so none is made.
+        noteOutOfMemory();
+        return false;
     }
-
-    buildForcedEdgeRecords();
-    buildPatchRecords();
     for (ArrowTarget* target : model->regions())
         if (GmRegion* region = target->asRegion()) statusArray->markUnchangedPatch(region);
     prepared_ = true;

@@ -49,7 +49,8 @@ public:
 
     // The image must have a segmentation (or its analysis be pending) and keep
     // or delete marks; a patch preview needs its patch and the patch a mask.
-    // Only then are the records built and unchanged patches marked 0x40.
+    // Only then are the records built and unchanged patches marked 0x40. No
+    // memory for a patch's mask refuses the command (ranOutOfMemory).
     bool prepare() override;
     void execute() override;
     // Takes every temporary mark off the status image, reports fatal results,

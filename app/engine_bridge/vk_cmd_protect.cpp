@@ -9,10 +9,17 @@
 #include <QBrush>
 #include <QPen>
 
+#include <new>
+
 VkCmdProtect::VkCmdProtect(GmModel* model, GmRegion* patch)
     : VardekCommand(model, tr("Protecting Patch...", "[zt3]")), patch_(patch) {
-    if (patch)
-        if (QImage* mask = patch->shape()->mask(QPen(Qt::NoPen), QBrush(Qt::color1))) mask_ = *mask;
+    if (!patch) return;
+    try {
+        if (QImage* mask = patch->shape()->maskOrThrow(QPen(Qt::NoPen), QBrush(Qt::color1)))
+            mask_ = *mask;
+    } catch (const std::bad_alloc&) {
+        noteOutOfMemory();
+    }
 }
 
 GmRegion* VkCmdProtect::patch() const {
@@ -35,5 +42,6 @@ void VkCmdProtect::execute() {
 }
 
 void VkCmdProtect::finished() {
+    checkResult(result_);
     command_support::refreshStatuses(model());
 }

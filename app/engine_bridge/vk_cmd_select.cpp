@@ -14,6 +14,8 @@
 #include <QBrush>
 #include <QPen>
 
+#include <new>
+
 namespace {
 
 // The engine's own rule for whether a session can select by regions.
@@ -34,7 +36,12 @@ VkCmdSelect::VkCmdSelect(GmModel* model, GmRegion* patch, int fromStatus, int to
     patch_ = patch;
     if (!patch) return;
     record_ = &patch->smeg();
-    if (QImage* mask = patch->shape()->mask(QPen(Qt::NoPen), QBrush(Qt::color1))) mask_ = *mask;
+    try {
+        if (QImage* mask = patch->shape()->maskOrThrow(QPen(Qt::NoPen), QBrush(Qt::color1)))
+            mask_ = *mask;
+    } catch (const std::bad_alloc&) {
+        noteOutOfMemory();
+    }
 }
 
 VkCmdSelect::VkCmdSelect(GmModel* model, GmBrushing* stroke, int fromStatus, int toStatus,
@@ -51,7 +58,11 @@ VkCmdSelect::VkCmdSelect(GmModel* model, GmBrushing* stroke, int fromStatus, int
         record_ = model->imageSmeg();
         blendWidth_ = model->imageBlendage()->options().autoBlueWidthF_;
     }
-    if (stroke && stroke->brushing()) mask_ = stroke->brushing()->renderMask(QPen(), QBrush());
+    try {
+        if (stroke && stroke->brushing()) mask_ = stroke->brushing()->renderMask(QPen(), QBrush());
+    } catch (const std::bad_alloc&) {
+        noteOutOfMemory();
+    }
 }
 
 VkCmdSelect::VkCmdSelect(GmModel* model, ForcedEdge* edge)
@@ -62,7 +73,11 @@ VkCmdSelect::VkCmdSelect(GmModel* model, ForcedEdge* edge)
     // One workspace pixel wide: the painter works in image pixels.
     const QPen pen(Qt::color1, model->resolutionFactor(), Qt::SolidLine, Qt::RoundCap,
                    Qt::RoundJoin);
-    if (QImage* mask = edge->shape()->mask(pen, QBrush(Qt::NoBrush))) mask_ = *mask;
+    try {
+        if (QImage* mask = edge->shape()->maskOrThrow(pen, QBrush(Qt::NoBrush))) mask_ = *mask;
+    } catch (const std::bad_alloc&) {
+        noteOutOfMemory();
+    }
 }
 
 VkCmdSelect::~VkCmdSelect() = default;
@@ -113,7 +128,8 @@ bool VkCmdSelect::prepare() {
     if (target_ == WholeImage) {
         selection_ = command_support::wholeSessionRect(session_);
     } else {
-        // A shape that covers no workspace pixel selects nothing.
+        // A shape that covers no workspace pixel selects nothing (nor does
+        // one whose mask there was no memory for).
         if (mask_.isNull()) return false;
         selection_ = command_support::maskRectOf(mask_);
     }

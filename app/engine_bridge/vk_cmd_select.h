@@ -12,7 +12,8 @@
 //   - a forced edge ("Creating Forced Edge..."): its polyline, one workspace
 //     pixel wide, becomes forced-edge marks (0x10).
 // The command copies the mask it hands the engine, so a patch, stroke or
-// forced edge deleted while it runs takes nothing from under the engine.
+// forced edge deleted while it runs takes nothing from under the engine; no
+// memory for that mask leaves the command undone (ranOutOfMemory).
 #ifndef APP_ENGINE_BRIDGE_VK_CMD_SELECT_H
 #define APP_ENGINE_BRIDGE_VK_CMD_SELECT_H
 

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace {
 
@@ -253,6 +254,7 @@ QImage Brushing::renderMask(const QPen& /*pen*/, const QBrush& /*brush*/) {
     const QRect area = outward(reducedBounds_).adjusted(-1, -1, 1, 1) & rect();
     if (area.isEmpty()) return QImage();
     QImage mask = copy(area).convertToFormat(QImage::Format_Indexed8);
+    if (mask.isNull()) throw std::bad_alloc();
     mask.setOffset(area.topLeft());
     return mask;
 }

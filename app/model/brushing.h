@@ -80,7 +80,8 @@ public:
                double penWidth) override;
     // The painted bounds rounded outward and grown by one pixel, as an
     // 8-bit indexed copy of the picture (index 1 painted); pen and brush are
-    // not used. Null only without a picture.
+    // not used. Null without a picture; throws std::bad_alloc when there is
+    // no memory for the copy.
     QImage renderMask(const QPen& pen, const QBrush& brush) override;
     // The object edges, whose bounds become the stroke's bounds; when no edge
     // was found the painted bounds stay.

@@ -23,7 +23,8 @@ public:
     virtual ~PixelState();
 
     // Renders the shape's mask (Shape::renderMask) and keeps it, with at
-    // least 9 colours so that saved statuses have entries.
+    // least 9 colours so that saved statuses have entries. Throws
+    // std::bad_alloc, keeping no mask, when there is no memory for it.
     void createMask(Shape& shape, const QPen& pen, const QBrush& brush);
     // The mask (8-bit indexed, offset = top-left in workspace pixels), or null.
     QImage* mask() const { return mask_.get(); }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace {
 
@@ -55,7 +56,7 @@ QImage Shape::renderMask(const QPen& pen, const QBrush& brush) {
 
     // A bitmap as QBitmap keeps one: colour 0 (white) outside, Qt::color1 inside.
     QImage bitmap(area.size(), QImage::Format_MonoLSB);
-    if (bitmap.isNull()) return QImage();
+    if (bitmap.isNull()) throw std::bad_alloc();
     bitmap.setColorTable({QColor(Qt::color0).rgba(), QColor(Qt::color1).rgba()});
     bitmap.fill(0);
     {
@@ -68,6 +69,7 @@ QImage Shape::renderMask(const QPen& pen, const QBrush& brush) {
     }
 
     QImage mask = bitmap.convertToFormat(QImage::Format_Indexed8);
+    if (mask.isNull()) throw std::bad_alloc();
     bool anySet = false;
     for (int y = 0; y < mask.height() && !anySet; ++y) {
         const uchar* line = mask.constScanLine(y);
@@ -93,6 +95,14 @@ std::unique_ptr<PixelState> Shape::takePixelState() {
 }
 
 QImage* Shape::mask(const QPen& pen, const QBrush& brush) {
+    try {
+        return maskOrThrow(pen, brush);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+QImage* Shape::maskOrThrow(const QPen& pen, const QBrush& brush) {
     if (!pixelState_->mask()) pixelState_->createMask(*this, pen, brush);
     return pixelState_->mask();
 }

@@ -57,7 +57,8 @@ public:
                        double penWidth) = 0;
     // The shape as an 8-bit indexed mask in workspace pixels, index 0 outside
     // and non-zero inside, its offset its top-left corner; null when the
-    // shape covers no workspace pixel of the image. By default: the bounding
+    // shape covers no workspace pixel of the image. Throws std::bad_alloc
+    // when there is no memory for the mask. By default: the bounding
     // rectangle in workspace pixels grown by 1 and rounded outward, clipped to
     // the workspace image, painted in mode 2 with `pen` and `brush`
     // (Qt::color1 paints the inside).
@@ -73,8 +74,12 @@ public:
     virtual bool endDrag(ShapeHit& hit, const QPointF& p) = 0;
 
     // The pixel state's mask, rendered with `pen` and `brush` on first use
-    // and kept there; null when the shape covers no workspace pixel.
+    // and kept there; null when the shape covers no workspace pixel, and
+    // when there is no memory for the mask.
     QImage* mask(const QPen& pen, const QBrush& brush);
+    // The same for an engine command, which must tell the two apart: throws
+    // std::bad_alloc when there is no memory for the mask.
+    QImage* maskOrThrow(const QPen& pen, const QBrush& brush);
 
     PixelState* pixelState() const { return pixelState_.get(); }
     // Hands the pixel state over and starts a new, empty one (a patch whose

@@ -375,6 +375,9 @@ public slots:
     // bar says so, and a save that waited behind it is refused at once
     // rather than hold the window.
     void commandWaitingForThreadSlot(VardekCommand* command);
+    // The command ran out of memory and was not done: the status bar says so,
+    // and what to do; the library lives on.
+    void commandOutOfMemorySlot(VardekCommand* command);
     void submissionRejectedOnDeadLibSlot(VardekCommand* command);
     void commandProgressSlot(int percent);
     // The image's analysis was cancelled (or failed) and left it unanalysed:
@@ -483,7 +486,7 @@ private:
     void finishSaveAndApply();
     // The cut-out could not be made: the status bar and a warning say that
     // nothing was saved (or, `apply`, applied), and why when the image is
-    // not analysed.
+    // not analysed, no thread was had or the memory ran out.
     void refuseCutout(bool apply);
     // The image has no segmentation and no analysis on its way.
     bool imageIsUnanalysed() const;
@@ -569,6 +572,8 @@ private:
     bool awaitingCutout_ = false;
     std::function<void()> afterCutout_;
     QPointer<VardekCommand> awaitedCutout_;
+    // The awaited cut-out ran out of memory.
+    bool awaitedCutoutOutOfMemory_ = false;
     // Revert Mask's selections on their way: the cut-out is reverted when one has run.
     QList<QPointer<VardekCommand>> pendingReverts_;
 };

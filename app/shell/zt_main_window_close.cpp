@@ -175,6 +175,7 @@ bool ZtMainWindow::takeUnmarkedCutout() {
 }
 
 void ZtMainWindow::withCurrentCutout(std::function<void()> then) {
+    awaitedCutoutOutOfMemory_ = false;
     VardekCommand* cutout = nullptr;
     if (engineThread_ && !cutoutIsCurrent() && !takeUnmarkedCutout()) {
         // One already on its way after the last change is enough. Whether
@@ -248,6 +249,8 @@ void ZtMainWindow::refuseCutout(bool apply) {
     // for the cut-out, or for a command before it that waits for one.
     const bool waiting = engineThread_ && engineThread_->isWaitingForThread();
     const bool noThread = waiting || (engineThread_ && engineThread_->lastStartRefused());
+    // Nor when the memory ran out: the engine undid what it had begun.
+    const bool noMemory = !noThread && awaitedCutoutOutOfMemory_;
     if (noThread) {
         status = apply
                      ? tr("Nothing was applied: the system would not start another thread", "[zt3]")
@@ -264,6 +267,18 @@ void ZtMainWindow::refuseCutout(bool apply) {
                         : tr("<p>Your work is still here: close some programs, then try again, "
                              "or save it as a project.</p>",
                              "[zt3]"));
+    } else if (noMemory) {
+        status = apply ? tr("Nothing was applied: not enough memory", "[zt3]")
+                       : tr("Nothing was saved: not enough memory", "[zt3]");
+        text = (apply ? tr("<p>The cut-out could not be made, so nothing was applied: there was "
+                           "not enough memory.</p>",
+                           "[zt3]")
+                      : tr("<p>The cut-out could not be made, so nothing was saved: there was "
+                           "not enough memory.</p>",
+                           "[zt3]")) +
+               tr("<p>Your work is still here: close some programs, then try again, or save it "
+                  "as a project.</p>",
+                  "[zt3]");
     } else if (unanalysed && apply) {
         // Only an analysis of the image makes a cut-out possible again.
         status = tr("Nothing was applied: the image is not analyzed. Press Apply in the Edge "
@@ -292,7 +307,7 @@ void ZtMainWindow::refuseCutout(bool apply) {
                   "still here: you can try again, or save it as a project.</p>",
                   "[zt3]");
     }
-    if (unanalysed && !noThread) {
+    if (unanalysed && !noThread && !noMemory) {
         status = status.arg(edgeFindingShortcut());
         text = text.arg(edgeFindingShortcut());
     }

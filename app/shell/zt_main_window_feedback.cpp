@@ -1,8 +1,9 @@
 // What the user sees of the engine's work: the status-bar message with the
 // command's description, the progress bar, the cancel button, the "Internal
 // Error" box when the engine library fails, why a command did not run when
-// the system would not start its thread, and why the image no longer
-// answers when its analysis was cancelled; and the window title.
+// the system would not start its thread or the memory ran out, and why the
+// image no longer answers when its analysis was cancelled; and the window
+// title.
 #include "shell/zt_main_window.h"
 
 #include "engine_bridge/vardek_command.h"
@@ -30,6 +31,7 @@ void ZtMainWindow::connectEngineThread() {
     connect(thread, &VardekThread::commandNotStarted, this, &ZtMainWindow::commandNotStartedSlot);
     connect(thread, &VardekThread::commandWaitingForThread, this,
             &ZtMainWindow::commandWaitingForThreadSlot);
+    connect(thread, &VardekThread::commandOutOfMemory, this, &ZtMainWindow::commandOutOfMemorySlot);
     // Emitted by the engine's progress function on the worker: it arrives queued.
     connect(thread, &VardekThread::commandProgress, this,
             [this](int percent, void*) { commandProgressSlot(percent); });
@@ -86,6 +88,14 @@ void ZtMainWindow::commandWaitingForThreadSlot(VardekCommand* command) {
             .arg(command ? command->description() : QString()));
     // The cut-out waits behind it: the save says now why nothing was saved.
     if (awaitingCutout_) endCutoutWait();
+}
+
+void ZtMainWindow::commandOutOfMemorySlot(VardekCommand* command) {
+    if (command && command == awaitedCutout_) awaitedCutoutOutOfMemory_ = true;
+    statusBar()->showMessage(
+        tr("%1 could not run: not enough memory. Close some programs, then try again",
+           "[zt3]%1 - command description")
+            .arg(command ? command->description() : QString()));
 }
 
 void ZtMainWindow::submissionRejectedOnDeadLibSlot(VardekCommand*) {

@@ -13,17 +13,20 @@
 #include "files/zt_source_image.h"
 #include "model/blending_options.h"
 #include "model/blending_stuff.h"
+#include "model/brushing.h"
 #include "model/forced_edge.h"
 #include "model/gm_brushing.h"
 #include "model/gm_status_array.h"
 #include "model/rect_region.h"
 #include "model/segmentation_stuff.h"
+#include "support/address_space_limit.h"
 #include "support/test_environment.h"
 #include "support/thread_faults.h"
 
 #include <QPointer>
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -390,6 +393,39 @@ TEST_F(Document, AForcedEdgeDeletedWhileItsSelectionRunsTakesNothingFromTheEngin
 
     EXPECT_GT(countWith(VkStatusForcedEdge), 0) << "the command had its own copy of the mask";
     EXPECT_TRUE(model()->forcedEdges().isEmpty());
+}
+
+// A stroke whose mask there is no memory for is not laid and is told as
+// running out of memory, not taken for one that covers no pixel; the next
+// stroke is laid.
+TEST_F(Document, AStrokeWhoseMaskFindsNoMemoryIsToldAndTheNextIsLaid) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "an address-space limit cannot be set under a sanitizer";
+#endif
+    openImage(twoHalves());
+    // Painted all over, 16000 x 16000: its mask, a byte a pixel, takes 256
+    // MB, more than the process has mapped at all (so no free block in it
+    // holds the mask).
+    QImage picture(16000, 16000, QImage::Format_Mono);
+    ASSERT_FALSE(picture.isNull());
+    picture.fill(1);
+    auto* large = new GmBrushing(Qt::green);
+    large->brushing()->setPicture(picture);
+    VardekCommand* command = nullptr;
+    {
+        const test_support::AddressSpaceLimit full(64 << 20);
+        command = new VkCmdSelect(model(), large, 15, VkStatusKeep, VkScopeExact, 0);
+    }
+    submitAndWait(command);
+    const QStringList lines = test_support::logLines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& line) {
+        return line.contains(QStringLiteral("Brushing... - not done: not enough memory"));
+    })) << lines.join('\n').toStdString();
+    EXPECT_EQ(countWith(VkStatusKeep), 0);
+    EXPECT_FALSE(thread().isLibraryDead());
+
+    stroke(QPointF(10, 30), QPointF(20, 30), VkStatusKeep, VkScopeExact);
+    EXPECT_GT(countWith(VkStatusKeep), 0);
 }
 
 TEST_F(Document, OpeningASessionWhileTheEngineWorksKeepsTheWindowBusyUntilTheQueueDrained) {

@@ -46,7 +46,8 @@ struct FakeBehaviour {
     bool refreshesUndoCount = false;
     bool runsHereWithoutThread = false;
     bool waitsForThread = false;
-    // finished() passes this to checkResult: 3, 5 and 8 kill the library.
+    // finished() passes this to checkResult: 5 and 8 kill the library, 3
+    // marks the command as having run out of memory.
     int finishedResult = 0;
     // Run by execute on the worker, after the journal entry.
     std::function<void()> execute;

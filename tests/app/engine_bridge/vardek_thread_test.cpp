@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -350,12 +351,44 @@ TEST_P(LibraryFaultTest, KillsTheLibraryDiscardsTheQueueAndRejectsLaterCommands)
 }
 
 INSTANTIATE_TEST_SUITE_P(FatalResults, LibraryFaultTest,
-                         ::testing::Values(FaultCase{VkOutOfMemory, "Out of memory"},
-                                           FaultCase{VkEngineFailed, "Vardek library fault"},
+                         ::testing::Values(FaultCase{VkEngineFailed, "Vardek library fault"},
                                            FaultCase{VkUndoOutOfMemory, "Out of memory"}),
                          [](const ::testing::TestParamInfo<FaultCase>& info) {
                              return "Code" + std::to_string(info.param.code);
                          });
+
+// Running out of memory is no library fault: the command is told after its
+// finish step, with a log line, and the commands behind it run.
+TEST_F(VardekThreadTest, ACommandThatRunsOutOfMemoryIsToldAndTheLibraryLives) {
+    struct Case {
+        const char* letter;
+        const char* next; // submitted behind it
+        FakeBehaviour behaviour;
+    };
+    FakeBehaviour result;
+    result.finishedResult = VkOutOfMemory;
+    FakeBehaviour thrown;
+    thrown.execute = [] { throw std::bad_alloc(); };
+    const Case cases[] = {{"Result", "AfterResult", result}, {"Thrown", "AfterThrown", thrown}};
+    QSignalSpy dead(thread_.get(), &VardekThread::deadLibrary);
+    QObject::connect(thread_.get(), &VardekThread::commandOutOfMemory, thread_.get(),
+                     [this](VardekCommand* c) { journal_.add("no-memory " + c->description()); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.letter);
+        thread_->submit(command(c.letter, c.behaviour));
+        thread_->submit(command(c.next));
+        ASSERT_TRUE(waitIdle());
+        const QString n = name(c.letter);
+        EXPECT_EQ(stepsOf(c.letter), ranNormally(c.letter) << "no-memory " + n);
+        EXPECT_EQ(stepsOf(c.next), ranNormally(c.next));
+        EXPECT_LT(indexOf("no-memory " + n), indexOf("prepare " + name(c.next)));
+        const QString p = QStringLiteral(" (param of %1)").arg(n);
+        EXPECT_TRUE(logOf(c.letter).contains(n + " - not done: not enough memory" + p))
+            << logOf(c.letter).join('\n').toStdString();
+    }
+    EXPECT_FALSE(thread_->isLibraryDead());
+    EXPECT_EQ(dead.count(), 0);
+}
 
 TEST_F(VardekThreadTest, AClosedThreadRefusesSubmissionsAndDrainsItsQueueAtHighPriority) {
     QSignalSpy emptied(thread_.get(), &VardekThread::queueEmptied);

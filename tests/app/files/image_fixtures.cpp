@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 namespace fixtures {
 
 PixelStore16 store16(int width, int height, const std::function<Bgra16(int x, int y)>& pixel) {
@@ -70,22 +68,6 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
-AddressSpaceLimit::AddressSpaceLimit(rlim_t room) {
-    getrlimit(RLIMIT_AS, &old_);
-    // The pages mapped now, from the kernel's own count.
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    rlim_t mapped = 0;
-    if (statm.open(QIODevice::ReadOnly))
-        mapped = rlim_t(statm.readAll().split(' ').value(0).toULongLong()) * rlim_t(getpagesize());
-    rlimit limit = old_;
-    limit.rlim_cur = mapped + room;
-    setrlimit(RLIMIT_AS, &limit);
-}
-
-AddressSpaceLimit::~AddressSpaceLimit() {
-    setrlimit(RLIMIT_AS, &old_);
 }
 
 } // namespace fixtures

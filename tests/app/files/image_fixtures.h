@@ -5,13 +5,12 @@
 #define TESTS_APP_FILES_IMAGE_FIXTURES_H
 
 #include "files/pixel_store.h"
+#include "support/address_space_limit.h"
 #include "support/file_size_limit.h"
 
 #include <QImage>
 #include <QString>
 #include <QTemporaryDir>
-
-#include <sys/resource.h>
 
 #include <array>
 #include <functional>
@@ -52,19 +51,8 @@ void writeFile(const QString& path, const QByteArray& bytes);
 // A disk that fills up.
 using test_support::FileSizeLimit;
 
-// While it lives, the process may map no more than `room` bytes beyond
-// what it maps now: memory that runs out. Not under a sanitizer, which
-// reserves address space of its own.
-class AddressSpaceLimit {
-public:
-    explicit AddressSpaceLimit(rlim_t room);
-    ~AddressSpaceLimit();
-    AddressSpaceLimit(const AddressSpaceLimit&) = delete;
-    AddressSpaceLimit& operator=(const AddressSpaceLimit&) = delete;
-
-private:
-    rlimit old_{};
-};
+// Memory that runs out.
+using test_support::AddressSpaceLimit;
 
 } // namespace fixtures
 

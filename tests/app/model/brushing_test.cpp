@@ -4,6 +4,7 @@
 #include "model/gm_model.h"
 #include "model_fixture.h"
 #include "shell/services/shell_functions.h"
+#include "support/address_space_limit.h"
 
 #include <QBitmap>
 #include <QDataStream>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <new>
 
 namespace {
 
@@ -394,6 +396,24 @@ TEST_F(BrushingTest, MaskIsThePaintedBoundsGrownByOnePixel) {
     const QImage emptyMask = empty.renderMask(QPen(), QBrush());
     ASSERT_FALSE(emptyMask.isNull());
     EXPECT_TRUE(setPixels(emptyMask).isEmpty());
+}
+
+// No memory for the mask is an allocation that failed, which an engine
+// command must tell apart from a stroke that covers no pixel.
+TEST_F(BrushingTest, AMaskThereIsNoMemoryForThrows) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "an address-space limit cannot be set under a sanitizer";
+#endif
+    // Painted all over, 16000 x 16000: its mask, a byte a pixel, takes 256
+    // MB, more than the process has mapped at all (so no free block in it
+    // holds the mask).
+    QImage picture(16000, 16000, QImage::Format_Mono);
+    ASSERT_FALSE(picture.isNull());
+    picture.fill(1);
+    Brushing stroke(QColor(Qt::red));
+    stroke.setPicture(picture);
+    const test_support::AddressSpaceLimit full(64 << 20);
+    EXPECT_THROW(stroke.renderMask(QPen(), QBrush()), std::bad_alloc);
 }
 
 TEST_F(BrushingTest, HitTestFindsPaintedPixelsWithTheArrowCursor) {

@@ -129,18 +129,6 @@ protected:
         return waitFor([this] { return window_.isNull() || !window_->isAwaitingCutout(); }, 30000);
     }
 
-    // The engine ran out of memory in a cut-out and the library was given
-    // up: what the engine's last commands would have done for this test's
-    // document is done by hand (the engine let go, no undo steps left), so
-    // that the next test starts clean.
-    void forgetDeadLibrary() {
-        closeWindow();
-        model()->setStatusImage(nullptr);
-        if (VkEngine* engine = model()->engine()) VkFinish(engine);
-        model()->setEngine(nullptr);
-        model()->setUndoCounts(0, 0);
-    }
-
     // The run as the program runs it: `apply` ends with the window closing,
     // then an applied result goes to the output. The exit code.
     int runToTheEnd(const std::function<void()>& apply) {
@@ -356,12 +344,13 @@ TEST_F(ZtMainWindowCloseTest, SaveAndApplyWritesTheCutOutOfTheMarksToTheControlF
     EXPECT_EQ(alphasAlong(output, kDeleteFrom, kDeleteTo), QVector<int>(7, 0));
 }
 
-TEST_F(ZtMainWindowCloseTest, AFinalCutOutThatFailsWritesNothingAndKeepsTheWindow) {
+// Running out of memory is no library fault: the engine undid what it had
+// begun, so the window stays with the work, says why, and the next apply,
+// once memory is to be had, writes the cut-out.
+TEST_F(ZtMainWindowCloseTest, AFinalCutOutThatRunsOutOfMemoryWritesNothingUntilItCan) {
     controlFileWindow();
     paintKeepAndDelete();
-    // The engine runs out of memory in the cut-out: the library is given up.
     vardek::fault::arm("generateMask.pass", vardek::fault::Kind::OutOfMemory);
-    prompts().answer(PromptService::Ok); // "Internal Error"
     prompts().answer(PromptService::Ok); // nothing was applied
     window_->saveAndApplySlot();
     EXPECT_TRUE(window_->isAwaitingCutout());
@@ -375,12 +364,24 @@ TEST_F(ZtMainWindowCloseTest, AFinalCutOutThatFailsWritesNothingAndKeepsTheWindo
     ASSERT_FALSE(window_.isNull());
     EXPECT_TRUE(window_->isEnabled());
     EXPECT_TRUE(window_->askBeforeDiscard());
-    ASSERT_EQ(prompts().asked().size(), 2);
-    EXPECT_EQ(prompts().asked().at(0).title, QStringLiteral("Internal Error"));
-    EXPECT_EQ(prompts().asked().at(1).title, QStringLiteral("Save and Apply"));
+    ASSERT_EQ(prompts().asked().size(), 1);
+    EXPECT_EQ(prompts().asked().at(0).title, QStringLiteral("Save and Apply"));
+    EXPECT_TRUE(prompts().asked().at(0).text.contains(
+        QStringLiteral("nothing was applied: there was not enough memory")))
+        << prompts().asked().at(0).text.toStdString();
+    EXPECT_EQ(window_->statusBar()->currentMessage(),
+              QStringLiteral("Nothing was applied: not enough memory"));
+    EXPECT_FALSE(window_->engineThread()->isLibraryDead());
     EXPECT_FALSE(QFile::exists(dir_.filePath("out.png")));
     EXPECT_NE(app_->resultCode(), ResultApply);
-    forgetDeadLibrary();
+
+    const int exitCode = runToTheEnd([this] { window_->saveAndApplySlot(); });
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(app_->resultCode(), ResultApply);
+    const QImage output(dir_.filePath("out.png"));
+    ASSERT_FALSE(output.isNull());
+    EXPECT_EQ(alphasAlong(output, kKeepFrom, kKeepTo), QVector<int>(7, 255));
+    EXPECT_EQ(alphasAlong(output, kDeleteFrom, kDeleteTo), QVector<int>(7, 0));
 }
 
 // The system starts no thread for the final cut-out (a container's task
@@ -677,24 +678,32 @@ TEST_F(ZtMainWindowCloseTest, AfterTheAnalysisIsCancelledTheWindowSaysTheImageIs
     }
 }
 
-TEST_F(ZtMainWindowCloseTest, ACutOutThatFailsBeforeASaveSavesNothingAndSaysSo) {
+TEST_F(ZtMainWindowCloseTest, ACutOutThatRunsOutOfMemoryBeforeASaveSavesNothingAndSaysSo) {
     windowOn(StandaloneMode);
     paintKeepAndDelete();
     vardek::fault::arm("generateMask.pass", vardek::fault::Kind::OutOfMemory);
-    prompts().answer(PromptService::Ok); // "Internal Error"
     prompts().answer(PromptService::Ok); // nothing was saved
     window_->fileSaveAsSlot();
     ASSERT_TRUE(cutoutAwaited());
     ASSERT_FALSE(window_.isNull());
     EXPECT_TRUE(window_->isEnabled());
-    ASSERT_EQ(prompts().asked().size(), 2);
-    EXPECT_EQ(prompts().asked().at(0).title, QStringLiteral("Internal Error"));
-    EXPECT_EQ(prompts().asked().at(1).title, QStringLiteral("Zeltran 3"));
-    EXPECT_TRUE(prompts().asked().at(1).text.contains(QStringLiteral("nothing was saved")));
+    ASSERT_EQ(prompts().asked().size(), 1);
+    EXPECT_EQ(prompts().asked().at(0).title, QStringLiteral("Zeltran 3"));
+    EXPECT_TRUE(prompts().asked().at(0).text.contains(
+        QStringLiteral("nothing was saved: there was not enough memory")))
+        << prompts().asked().at(0).text.toStdString();
+    EXPECT_EQ(window_->statusBar()->currentMessage(),
+              QStringLiteral("Nothing was saved: not enough memory"));
     EXPECT_TRUE(QDir(dir_.path()).entryList(QDir::Files).isEmpty());
     // Nothing counts as saved: closing would ask.
     EXPECT_NE(window_->fileHandler()->cutoutSavedAt(), window_->engineThread()->changeCount());
-    forgetDeadLibrary();
+
+    // The library lives: the next save makes the cut-out and writes it.
+    prompts().answerFileName(dir_.filePath("cat.png"), QStringLiteral("(*.png)"));
+    window_->fileSaveAsSlot();
+    ASSERT_TRUE(cutoutAwaited());
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{QStringLiteral("cat.png")});
+    EXPECT_EQ(window_->fileHandler()->cutoutSavedAt(), window_->engineThread()->changeCount());
 }
 
 TEST_F(ZtMainWindowCloseTest, ClosingWhileANewImageWaitsForTheEngineAndKeepingTheWorkOpensIt) {

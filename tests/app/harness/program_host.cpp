@@ -6,7 +6,8 @@
 // (WM_DELETE_WINDOW; xdotool cannot send that), and checks the exit code and
 // what was written back. As a user would, it also paints with the keep and
 // delete brushes ("K" and "D", with xdotool) on a two-coloured picture and
-// applies it with Ctrl+S, for a host and for a control file, and checks the
+// applies it with Ctrl+S, for a host and for a control file (also a
+// 24-megapixel picture under an address-space limit), and checks the
 // cut-out that comes back. It opens a photograph standalone, shows the about
 // box on its own, and makes the program crash to see the dump offered at the
 // next start.
@@ -38,6 +39,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -171,7 +173,10 @@ struct Finished {
 // An environment variable the program is started with, beyond its home's.
 using Setting = std::pair<QByteArray, QByteArray>;
 
-pid_t start(const QStringList& arguments, const std::vector<Setting>& settings = {}) {
+// Starts the program with `arguments` and `settings`, its address space
+// limited to `addressSpace` bytes (ulimit -v).
+pid_t start(const QStringList& arguments, const std::vector<Setting>& settings = {},
+            rlim_t addressSpace = RLIM_INFINITY) {
     std::vector<QByteArray> bytes{QFile::encodeName(cutoutProgram)};
     for (const QString& argument : arguments)
         bytes.push_back(argument.toLocal8Bit());
@@ -207,6 +212,12 @@ pid_t start(const QStringList& arguments, const std::vector<Setting>& settings =
         ::setenv("QT_XCB_GL_INTEGRATION", "none", 1);
         for (const Setting& setting : settings)
             ::setenv(setting.first.constData(), setting.second.constData(), 1);
+        if (addressSpace != RLIM_INFINITY) {
+            rlimit limit{};
+            ::getrlimit(RLIMIT_AS, &limit);
+            limit.rlim_cur = addressSpace;
+            if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
+        }
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
@@ -420,19 +431,32 @@ void controlFileCases(Display* display) {
 // The picture painted on: an orange left half and a blue right half.
 const QColor kLeftColour(230, 140, 40);
 const QColor kRightColour(40, 90, 200);
-constexpr int kPictureWidth = 320;
-constexpr int kPictureHeight = 240;
 
-// The strokes, in the picture's pixels: keep across the orange half, delete
-// across the blue one; and the points checked along their middles.
+// The size of the picture painted on.
+struct PictureSize {
+    int width;
+    int height;
+    // A point of the small picture (the strokes below) at its place in this one.
+    QPointF at(QPointF small) const {
+        return QPointF(small.x() * width / 320.0, small.y() * height / 240.0);
+    }
+};
+const PictureSize kSmallPicture{320, 240};
+// 24 megapixels, as a camera gives.
+const PictureSize kCameraPicture{6000, 4000};
+
+// The strokes, in the small picture's pixels: keep across the orange half,
+// delete across the blue one; and the points checked along their middles.
 const QPointF kKeepFrom(30, 80), kKeepTo(130, 80);
 const QPointF kDeleteFrom(190, 160), kDeleteTo(290, 160);
 
-QImage twoColourPicture() {
-    QImage picture(kPictureWidth, kPictureHeight, QImage::Format_ARGB32);
-    for (int y = 0; y < kPictureHeight; ++y)
-        for (int x = 0; x < kPictureWidth; ++x)
-            picture.setPixelColor(x, y, x < kPictureWidth / 2 ? kLeftColour : kRightColour);
+QImage twoColourPicture(const PictureSize& size = kSmallPicture) {
+    QImage picture(size.width, size.height, QImage::Format_ARGB32);
+    for (int y = 0; y < size.height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < size.width; ++x)
+            line[x] = (x < size.width / 2 ? kLeftColour : kRightColour).rgba();
+    }
     return picture;
 }
 
@@ -519,7 +543,7 @@ Run longestRun(const Screen& screen, const QColor& colour) {
 // blue one give its left and right edges (the navigator's small copy has
 // shorter runs), the orange column through the middle of its run its top and
 // bottom. Empty while it is not (fully) shown.
-QRect pictureOnScreen(Display* display) {
+QRect pictureOnScreen(Display* display, const PictureSize& size) {
     const Screen screen = grabScreen(display);
     if (screen.pixels.empty()) return QRect();
     const Run left = longestRun(screen, kLeftColour);
@@ -534,16 +558,16 @@ QRect pictureOnScreen(Display* display) {
     const QRect rect(QPoint(left.first, top), QPoint(right.last, bottom));
     // Shown whole: the picture's proportions.
     const double ratio = double(rect.width()) / rect.height();
-    const double expected = double(kPictureWidth) / kPictureHeight;
+    const double expected = double(size.width) / size.height;
     return std::abs(ratio - expected) < 0.03 * expected ? rect : QRect();
 }
 
 // Waits until the picture is on the screen and has stopped moving.
-QRect waitForPicture(Display* display) {
+QRect waitForPicture(Display* display, const PictureSize& size) {
     const auto deadline = std::chrono::steady_clock::now() + kPatience;
     QRect last;
     while (std::chrono::steady_clock::now() < deadline) {
-        const QRect now = pictureOnScreen(display);
+        const QRect now = pictureOnScreen(display, size);
         if (now.isValid() && now == last) return now;
         last = now;
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -551,10 +575,12 @@ QRect waitForPicture(Display* display) {
     return QRect();
 }
 
-// A picture pixel's place on the screen.
-QPoint onScreen(const QRect& picture, QPointF point) {
-    return QPoint(picture.x() + int((point.x() + 0.5) * picture.width() / kPictureWidth),
-                  picture.y() + int((point.y() + 0.5) * picture.height() / kPictureHeight));
+// The place on the screen of a pixel of the small picture, in a picture of
+// `size` shown at `shown`.
+QPoint onScreen(const QRect& shown, const PictureSize& size, QPointF small) {
+    const QPointF point = size.at(small);
+    return QPoint(shown.x() + int((point.x() + 0.5) * shown.width() / size.width),
+                  shown.y() + int((point.y() + 0.5) * shown.height() / size.height));
 }
 
 // Runs xdotool with `arguments`; true when it ended well within the patience.
@@ -603,17 +629,17 @@ QStringList dragArguments(QPoint from, QPoint to) {
 // the picture is on the screen.
 using BeforePainting = std::function<void(const QString& window, const QRect& picture)>;
 
-// In the shown window of `pid`: "K" and a stroke, "D" and a stroke, and,
-// once the engine has laid both, Ctrl+S ("Save and Apply"). Then the end of
-// the program.
+// In the shown window of `pid` on a picture of `size`: "K" and a stroke,
+// "D" and a stroke, and, once the engine has laid both, Ctrl+S ("Save and
+// Apply"). Then the end of the program.
 Finished paintAndApply(Display* display, pid_t pid, const QString& logBefore,
-                       const BeforePainting& before = {}) {
+                       const BeforePainting& before = {}, const PictureSize& size = kSmallPicture) {
     Finished early;
     const Window window = waitForWindow(display, pid, kMainTitle, pid, &early);
     check(window != 0, "the main window showed");
     if (!window) return early.exited ? early : waitForEnd(pid);
     check(waitForLogLine(logBefore, kAnalysed), "the picture was analysed");
-    const QRect picture = waitForPicture(display);
+    const QRect picture = waitForPicture(display, size);
     check(picture.isValid(), "the picture is on the screen");
     if (!picture.isValid()) {
         ::kill(pid, SIGKILL);
@@ -624,10 +650,11 @@ Finished paintAndApply(Display* display, pid_t pid, const QString& logBefore,
     // Strokes the engine finished before these two, laid or not.
     const int finishedBefore = lastLog().count(QLatin1String(kStrokeLaid));
     QStringList keep{"windowfocus", "--sync", id, "key", "k"};
-    keep << dragArguments(onScreen(picture, kKeepFrom), onScreen(picture, kKeepTo));
+    keep << dragArguments(onScreen(picture, size, kKeepFrom), onScreen(picture, size, kKeepTo));
     check(xdotool(keep), "xdotool chose the keep brush and painted");
     QStringList remove{"key", "d"};
-    remove << dragArguments(onScreen(picture, kDeleteFrom), onScreen(picture, kDeleteTo));
+    remove << dragArguments(onScreen(picture, size, kDeleteFrom),
+                            onScreen(picture, size, kDeleteTo));
     check(xdotool(remove), "xdotool chose the delete brush and painted");
     check(waitForLogLine(logBefore, kStrokeLaid, finishedBefore + 2),
           "the engine laid both strokes");
@@ -635,12 +662,14 @@ Finished paintAndApply(Display* display, pid_t pid, const QString& logBefore,
     return waitForEnd(pid);
 }
 
-// The cut-out that came back: opaque along the keep stroke, clear along the delete one.
-void checkCutout(const std::function<int(QPoint)>& alphaAt) {
+// The cut-out that came back of a picture of `size`: opaque along the keep
+// stroke, clear along the delete one.
+void checkCutout(const std::function<int(QPoint)>& alphaAt,
+                 const PictureSize& size = kSmallPicture) {
     bool kept = true, cleared = true;
-    for (const QPoint& point : pointsAlong(kKeepFrom, kKeepTo))
+    for (const QPoint& point : pointsAlong(size.at(kKeepFrom), size.at(kKeepTo)))
         kept = kept && alphaAt(point) == 255;
-    for (const QPoint& point : pointsAlong(kDeleteFrom, kDeleteTo))
+    for (const QPoint& point : pointsAlong(size.at(kDeleteFrom), size.at(kDeleteTo)))
         cleared = cleared && alphaAt(point) == 0;
     check(kept, "the cut-out is opaque under the keep stroke");
     check(cleared, "the cut-out is clear under the delete stroke");
@@ -652,8 +681,8 @@ void hostPaintingCase(Display* display, const std::vector<Setting>& settings = {
                       const BeforePainting& before = {}) {
     const QImage picture = twoColourPicture();
     QByteArray pixels;
-    for (int y = 0; y < kPictureHeight; ++y)
-        for (int x = 0; x < kPictureWidth; ++x) {
+    for (int y = 0; y < kSmallPicture.height; ++y)
+        for (int x = 0; x < kSmallPicture.width; ++x) {
             const QRgb rgb = picture.pixel(x, y);
             pixels.append(char(qRed(rgb))).append(char(qGreen(rgb)));
             pixels.append(char(qBlue(rgb))).append(char(qAlpha(rgb)));
@@ -663,8 +692,8 @@ void hostPaintingCase(Display* display, const std::vector<Setting>& settings = {
     check(source >= 0 && result >= 0, "the sections were made");
     const QString logBefore = newestLogName();
     const pid_t pid = start({"--gp", QString::number(result, 16), QString::number(source, 16),
-                             QString::number(kPictureWidth), QString::number(kPictureHeight), "8",
-                             "big", "Layer 1"},
+                             QString::number(kSmallPicture.width),
+                             QString::number(kSmallPicture.height), "8", "big", "Layer 1"},
                             settings);
     const Finished finished = paintAndApply(display, pid, logBefore, before);
     check(finished.exited && finished.code == 0,
@@ -673,7 +702,7 @@ void hostPaintingCase(Display* display, const std::vector<Setting>& settings = {
     check(back.size() == pixels.size(), "the result section kept its size");
     if (back.size() == pixels.size())
         checkCutout([&back](QPoint p) {
-            return int(uchar(back.at((p.y() * kPictureWidth + p.x()) * 4 + 3)));
+            return int(uchar(back.at((p.y() * kSmallPicture.width + p.x()) * 4 + 3)));
         });
     check(contents(source) == pixels, "the source section is untouched");
     ::close(source);
@@ -703,7 +732,8 @@ void paintingCases(Display* display) {
             check(flag.open(QIODevice::WriteOnly), "the threads are taken away");
             flag.close();
             QStringList keep{"windowfocus", "--sync", window, "key", "k"};
-            keep << dragArguments(onScreen(shown, kKeepFrom), onScreen(shown, kKeepTo));
+            keep << dragArguments(onScreen(shown, kSmallPicture, kKeepFrom),
+                                  onScreen(shown, kSmallPicture, kKeepTo));
             check(xdotool(keep), "xdotool painted while no thread was to be had");
             check(waitForLogLine(QString(), kStrokeNotRun),
                   "the stroke found no thread, and the window goes on");
@@ -726,6 +756,51 @@ void paintingCases(Display* display) {
         check(!cutout.isNull() && cutout.hasAlphaChannel(), "the output is a picture with alpha");
         if (!cutout.isNull()) checkCutout([&cutout](QPoint p) { return qAlpha(cutout.pixel(p)); });
     }
+}
+
+// A camera's photograph (24 megapixels) from a control file, analysed,
+// painted and applied under an address-space limit (ulimit -v), on a machine
+// where many threads allocate: the allocator's arenas, 64 MB of address
+// space each, must leave room for the picture's analysis and cut-out. A
+// preloaded library (harness/allocating_threads.cpp) has twelve threads
+// allocate at once before the program's own do, so that the case means the
+// same on a machine with few processors, whose own threads make few arenas:
+// theirs would take 768 MB. The limit leaves the program what it needs here
+// with room to spare: a gigabyte, and the stacks of two threads (the
+// engine's worker, Qt's pool) per processor.
+void cameraPictureUnderALimitCase(Display* display) {
+    std::printf("-- control file, a 24-megapixel picture under an address-space limit, painted "
+                "and applied with Ctrl+S\n");
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    std::printf("skipped: an address-space limit cannot be set under a sanitizer, which "
+                "reserves address space of its own\n");
+    (void)display;
+#else
+    const QString folder = QDir(scratch).filePath("camera");
+    QDir().mkpath(folder);
+    check(twoColourPicture(kCameraPicture).save(QDir(folder).filePath("in.png"), "PNG"),
+          "the picture was written");
+    const QString output = QDir(folder).filePath("out.png");
+    const rlim_t megabyte = rlim_t(1) << 20;
+    const rlim_t limit =
+        1024 * megabyte + rlim_t(std::thread::hardware_concurrency()) * 16 * megabyte;
+    std::printf("limit %lu MB\n", (unsigned long)(limit / megabyte));
+    const std::vector<Setting> settings{{"LD_PRELOAD", ALLOCATING_THREADS_PRELOAD},
+                                        {"CUTOUT_ALLOCATING_THREADS", "12"}};
+    const QString logBefore = newestLogName();
+    const pid_t pid =
+        start({"--xmlgp", writeControlFile(folder, "in.png", "out.png")}, settings, limit);
+    const Finished finished = paintAndApply(display, pid, logBefore, {}, kCameraPicture);
+    check(finished.exited && finished.code == 0,
+          "exit code 0 (got " + std::to_string(finished.code) + ")");
+    check(!lastLog().contains("not enough memory"), "nothing ran out of memory");
+    const QImage cutout(output);
+    check(cutout.size() == QSize(kCameraPicture.width, kCameraPicture.height) &&
+              cutout.hasAlphaChannel(),
+          "the output is the picture's size, with alpha");
+    if (!cutout.isNull())
+        checkCutout([&cutout](QPoint p) { return qAlpha(cutout.pixel(p)); }, kCameraPicture);
+#endif
 }
 
 // ---------------------------------------------------------------------------
@@ -811,6 +886,7 @@ int main(int argc, char** argv) {
     hostBridgeCases(display);
     controlFileCases(display);
     paintingCases(display);
+    cameraPictureUnderALimitCase(display);
     standaloneCases(display);
     crashCases(display);
     XCloseDisplay(display);

@@ -127,6 +127,30 @@ protected:
         waitIdle();
     }
 
+    // Save, Save As, Save Project, Save Project As and Save Trimap each tell
+    // `why` nothing is written, and ask nothing else.
+    void expectEverySaveRefused(const QString& why) {
+        struct Case {
+            const char* what;
+            std::function<void()> save;
+        };
+        const Case cases[] = {
+            {"Save", [this] { EXPECT_FALSE(handler_->fileSaveSlot()); }},
+            {"Save As", [this] { EXPECT_FALSE(handler_->fileSaveAsSlot()); }},
+            {"Save Project", [this] { handler_->projectSaveSlot(); }},
+            {"Save Project As", [this] { handler_->projectSaveAsSlot(); }},
+            {"Save Trimap", [this] { handler_->saveTrimapSlot(); }},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            prompts().reset();
+            prompts().answer(PromptService::Ok);
+            c.save();
+            ASSERT_EQ(prompts().asked().size(), 1);
+            EXPECT_EQ(prompts().asked()[0].text, why);
+        }
+    }
+
     // A photo with keep and delete marks, a protected patch and a forced
     // edge, saved as a project and closed; answers the project's path.
     QString markedProject() {
@@ -773,25 +797,7 @@ TEST_F(FileHandlerTest, NothingIsWrittenWhileTheEngineWorksOrWithoutAStatusImage
     ASSERT_TRUE(thread().isBusy());
     const QString busy = QStringLiteral("Zeltran 3 is still working on the image.\n\nPlease save "
                                         "again when it has finished.");
-    struct Case {
-        const char* what;
-        std::function<void()> save;
-    };
-    const Case cases[] = {
-        {"Save", [this] { EXPECT_FALSE(handler_->fileSaveSlot()); }},
-        {"Save As", [this] { EXPECT_FALSE(handler_->fileSaveAsSlot()); }},
-        {"Save Project", [this] { handler_->projectSaveSlot(); }},
-        {"Save Project As", [this] { handler_->projectSaveAsSlot(); }},
-        {"Save Trimap", [this] { handler_->saveTrimapSlot(); }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        prompts().reset();
-        prompts().answer(PromptService::Ok);
-        c.save();
-        ASSERT_EQ(prompts().asked().size(), 1);
-        EXPECT_EQ(prompts().asked()[0].text, busy);
-    }
+    expectEverySaveRefused(busy);
     gate.open();
     waitIdle();
     EXPECT_EQ(QDir(path(QString()))
@@ -961,31 +967,12 @@ TEST_F(FileHandlerTest, WhileAProjectWaitsForThreadsNothingIsSavedAndNothingIsLo
         ASSERT_TRUE(thread().isWaitingForThread());
         ASSERT_GT(thread_faults::refusals(), 1);
 
-        struct Case {
-            const char* what;
-            std::function<void()> save;
-        };
-        const Case cases[] = {
-            {"Save", [this] { EXPECT_FALSE(handler_->fileSaveSlot()); }},
-            {"Save As", [this] { EXPECT_FALSE(handler_->fileSaveAsSlot()); }},
-            {"Save Project", [this] { handler_->projectSaveSlot(); }},
-            {"Save Project As", [this] { handler_->projectSaveAsSlot(); }},
-            {"Save Trimap", [this] { handler_->saveTrimapSlot(); }},
-        };
         const QString waiting = thread().currentCommand()->description().remove(QLatin1Char('.'));
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.what);
-            prompts().reset();
-            prompts().answer(PromptService::Ok);
-            c.save();
-            ASSERT_EQ(prompts().asked().size(), 1);
-            EXPECT_EQ(prompts().asked()[0].text,
-                      QStringLiteral("Nothing was saved: the system would not start the thread "
-                                     "that Zeltran 3 needs for \"%1\".\n\nYour work is still "
-                                     "here. Close some programs; Zeltran 3 tries again by "
-                                     "itself. Then save again.")
-                          .arg(waiting));
-        }
+        expectEverySaveRefused(
+            QStringLiteral("Nothing was saved: the system would not start the thread that "
+                           "Zeltran 3 needs for \"%1\".\n\nYour work is still here. Close some "
+                           "programs; Zeltran 3 tries again by itself. Then save again.")
+                .arg(waiting));
         EXPECT_EQ(contents(project), original);
         EXPECT_EQ(QDir(path(QString())).entryList(QDir::Files),
                   QStringList{QStringLiteral("marked.oztp")});

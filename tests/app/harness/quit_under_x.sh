@@ -52,16 +52,11 @@ echo "found the window \"$(xdotool getwindowname "$window")\""
 xdotool windowfocus --sync "$window"
 xdotool key --clearmodifiers ctrl+q
 
-tries=0
-while kill -0 "$pid" 2>/dev/null; do
-  tries=$((tries + 1))
-  if [ "$tries" -gt 300 ]; then
-    kill "$pid"
-    echo "FAIL: the program did not end within 30 s of Ctrl+Q"
-    exit 1
-  fi
-  sleep 0.1
-done
+if ! ends_within "$pid" 30; then
+  kill "$pid"
+  echo "FAIL: the program did not end within 30 s of Ctrl+Q"
+  exit 1
+fi
 wait "$pid"
 code=$?
 if [ "$code" -ne 0 ]; then

@@ -94,17 +94,12 @@ run() {
 
   xdotool windowfocus --sync "$window" 2>/dev/null
   xdotool key --clearmodifiers ctrl+q
-  tries=0
-  while kill -0 "$pid" 2>/dev/null; do
-    tries=$((tries + 1))
-    if [ "$tries" -gt 300 ]; then
-      kill -9 "$pid"
-      echo "FAIL: refusing after start ${k:-(none)}: the program did not end within 30 s of Ctrl+Q"
-      tail -n 20 "$dir"/data/OstralTech/Zeltran3/logs/*.txt 2>/dev/null
-      exit 1
-    fi
-    sleep 0.1
-  done
+  if ! ends_within "$pid" 30; then
+    kill -9 "$pid"
+    echo "FAIL: refusing after start ${k:-(none)}: the program did not end within 30 s of Ctrl+Q"
+    tail -n 20 "$dir"/data/OstralTech/Zeltran3/logs/*.txt 2>/dev/null
+    exit 1
+  fi
   wait "$pid"
   code=$?
   if [ "$code" -ne 0 ]; then

@@ -15,3 +15,13 @@ suppress_x11_leaks() {
   LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan-x11.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
   export LSAN_OPTIONS
 }
+
+# Waits up to SECONDS for the process PID to end; fails when it has not.
+ends_within() {
+  tenths=$(($2 * 10))
+  while kill -0 "$1" 2>/dev/null; do
+    tenths=$((tenths - 1))
+    [ "$tenths" -ge 0 ] || return 1
+    sleep 0.1
+  done
+}

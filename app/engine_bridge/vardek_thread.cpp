@@ -24,9 +24,14 @@ VardekThread::UncountedChangeCheck& uncountedChangeCheck() {
     return check;
 }
 
+void logCommandLine(const char* format, const QString& description, const QString& parameters) {
+    logStream() << QString::fromLatin1(format).arg(description, parameters) << endLogLine;
+}
+
+// Only while no worker runs the command: its execute may change what the
+// parameters show.
 void logCommandLine(const char* format, VardekCommand* cmd) {
-    logStream() << QString::fromLatin1(format).arg(cmd->description(), cmd->parameterText())
-                << endLogLine;
+    logCommandLine(format, cmd->description(), cmd->parameterText());
 }
 
 } // namespace
@@ -172,13 +177,17 @@ void VardekThread::launchedSlot() {
 
 void VardekThread::startWorker() {
     VardekCommand* cmd = current_;
+    // Read before the worker may change them; lines logged while it runs
+    // use these.
+    startedParameters_ = cmd->parameterText();
     // Its finished() arrives queued, so it is seen only after this returns.
     workerStarted_ =
         thread_start::start(*this, open_ ? QThread::LowPriority : QThread::HighPriority);
     if (workerStarted_) {
         if (waitingForThread_) {
             waitingForThread_ = false;
-            logCommandLine("%1 - started: the system gave it a thread (%2)", cmd);
+            logCommandLine("%1 - started: the system gave it a thread (%2)", cmd->description(),
+                           startedParameters_);
         }
         emit commandStarted(cmd);
         return;
@@ -321,7 +330,10 @@ bool VardekThread::cancelOne(VardekCommand* cmd) {
         if (finishing_) return false;
         emit commandCancelling(cmd);
         cancelling_.store(true);
-        logCommandLine("%1 - cancelling (%2)", cmd);
+        if (workerStarted_)
+            logCommandLine("%1 - cancelling (%2)", cmd->description(), startedParameters_);
+        else
+            logCommandLine("%1 - cancelling (%2)", cmd);
         // One that waits for a thread has no worker to see the flag.
         if (waitingForThread_) retry_.start(0);
         return true;

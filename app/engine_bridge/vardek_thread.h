@@ -163,6 +163,8 @@ private:
     bool busy_ = false;
     bool libraryDead_ = false;
     bool workerStarted_ = false;
+    // The running command's parameters as its worker started.
+    QString startedParameters_;
     bool finishing_ = false;
     bool startRefused_ = false;
     bool waitingForThread_ = false;

@@ -20,7 +20,9 @@ image=$3
 work=$(mktemp -d)
 # A server of its own, on a display it chose itself: this test runs long,
 # and a display number picked beside other tests' servers could be theirs.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+# It never resets: a server resets as its last client leaves, and a run
+# that connects meanwhile finds no display.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
 server=$!
 trap 'kill "$server" 2>/dev/null; rm -rf "$work"' EXIT
 tries=0

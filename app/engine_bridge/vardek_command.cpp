@@ -1,6 +1,13 @@
 #include "engine_bridge/vardek_command.h"
 
+#include "model/shape.h"
 #include "vardek.h"
+
+#include <QBrush>
+#include <QImage>
+#include <QPen>
+
+#include <new>
 
 VardekCommand::VardekCommand(GmModel* model, const QString& description)
     : model_(model), description_(description) {}
@@ -47,4 +54,18 @@ void VardekCommand::checkResult(int code) {
     default:
         return;
     }
+}
+
+bool VardekCommand::copyMaskOf(Shape* shape, const QPen& pen, const QBrush& brush, QImage* to) {
+    try {
+        if (const QImage* mask = shape->maskOrThrow(pen, brush)) *to = *mask;
+        return true;
+    } catch (const std::bad_alloc&) {
+        noteOutOfMemory();
+        return false;
+    }
+}
+
+bool VardekCommand::copyAreaOf(Shape* shape, QImage* to) {
+    return copyMaskOf(shape, QPen(Qt::NoPen), QBrush(Qt::color1), to);
 }

@@ -14,6 +14,10 @@
 #include <QString>
 
 class GmModel;
+class QBrush;
+class QImage;
+class QPen;
+class Shape;
 
 class VardekCommand : public QObject {
     Q_OBJECT
@@ -90,6 +94,13 @@ protected:
     void setDescription(const QString& description) { description_ = description; }
     // An allocation the command needed failed (in any step but discarded).
     void noteOutOfMemory() { outOfMemory_ = true; }
+    // Copies into `to` the mask `shape` draws with `pen` and `brush`, leaving
+    // `to` as it is when the shape covers no workspace pixel. False, the
+    // command marked as having run out of memory, when there is no memory
+    // for the mask.
+    bool copyMaskOf(Shape* shape, const QPen& pen, const QBrush& brush, QImage* to);
+    // The same for the shape's area: filled, without an outline.
+    bool copyAreaOf(Shape* shape, QImage* to);
 
 private:
     friend class VardekThread;

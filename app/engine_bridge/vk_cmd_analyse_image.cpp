@@ -8,11 +8,6 @@
 #include "model/shape.h"
 #include "shell/services/logger.h"
 
-#include <QBrush>
-#include <QPen>
-
-#include <new>
-
 namespace {
 
 // Sensitivity 1..100 as the engine's tolerance 0..1: (s - 1) x 1/99, with
@@ -46,15 +41,7 @@ bool VkCmdAnalyseImage::prepare() {
     segmentationSession_ = record_->segmentationSession();
     if (!segmentationSession_) {
         imageSession_ = model()->imageSession();
-        try {
-            if (owner_)
-                if (QImage* mask =
-                        owner_->shape()->maskOrThrow(QPen(Qt::NoPen), QBrush(Qt::color1)))
-                    mask_ = *mask;
-        } catch (const std::bad_alloc&) {
-            noteOutOfMemory();
-            return false;
-        }
+        if (owner_ && !copyAreaOf(owner_->shape(), &mask_)) return false;
         selection_ = command_support::maskRectOf(mask_);
         if (!imageSession_ || mask_.isNull()) return false;
     }

@@ -8,11 +8,6 @@
 #include "model/shape.h"
 #include "shell/services/logger.h"
 
-#include <QBrush>
-#include <QPen>
-
-#include <new>
-
 VkCmdBeginSubSession::VkCmdBeginSubSession(GmModel* model, GmRegion* patch, QObject* owned)
     : VardekCommand(model, tr("Beginning Sub-Session...", "[zt3]")), patch_(patch), owned_(owned) {}
 
@@ -33,13 +28,7 @@ bool VkCmdBeginSubSession::prepare() {
         logStream() << "VkCmdBeginSubSession::prepare: No VkSession!" << endLogLine;
         return false;
     }
-    try {
-        if (QImage* mask = patch_->shape()->maskOrThrow(QPen(Qt::NoPen), QBrush(Qt::color1)))
-            mask_ = *mask;
-    } catch (const std::bad_alloc&) {
-        noteOutOfMemory();
-        return false;
-    }
+    if (!copyAreaOf(patch_->shape(), &mask_)) return false;
     if (mask_.isNull()) {
         logStream() << "VkCmdBeginSubSession::prepare: No VkSelection!" << endLogLine;
         return false;

@@ -6,20 +6,9 @@
 #include "model/gm_status_array.h"
 #include "model/shape.h"
 
-#include <QBrush>
-#include <QPen>
-
-#include <new>
-
 VkCmdProtect::VkCmdProtect(GmModel* model, GmRegion* patch)
     : VardekCommand(model, tr("Protecting Patch...", "[zt3]")), patch_(patch) {
-    if (!patch) return;
-    try {
-        if (QImage* mask = patch->shape()->maskOrThrow(QPen(Qt::NoPen), QBrush(Qt::color1)))
-            mask_ = *mask;
-    } catch (const std::bad_alloc&) {
-        noteOutOfMemory();
-    }
+    if (patch) copyAreaOf(patch->shape(), &mask_);
 }
 
 GmRegion* VkCmdProtect::patch() const {

@@ -36,12 +36,7 @@ VkCmdSelect::VkCmdSelect(GmModel* model, GmRegion* patch, int fromStatus, int to
     patch_ = patch;
     if (!patch) return;
     record_ = &patch->smeg();
-    try {
-        if (QImage* mask = patch->shape()->maskOrThrow(QPen(Qt::NoPen), QBrush(Qt::color1)))
-            mask_ = *mask;
-    } catch (const std::bad_alloc&) {
-        noteOutOfMemory();
-    }
+    copyAreaOf(patch->shape(), &mask_);
 }
 
 VkCmdSelect::VkCmdSelect(GmModel* model, GmBrushing* stroke, int fromStatus, int toStatus,
@@ -73,11 +68,7 @@ VkCmdSelect::VkCmdSelect(GmModel* model, ForcedEdge* edge)
     // One workspace pixel wide: the painter works in image pixels.
     const QPen pen(Qt::color1, model->resolutionFactor(), Qt::SolidLine, Qt::RoundCap,
                    Qt::RoundJoin);
-    try {
-        if (QImage* mask = edge->shape()->maskOrThrow(pen, QBrush(Qt::NoBrush))) mask_ = *mask;
-    } catch (const std::bad_alloc&) {
-        noteOutOfMemory();
-    }
+    copyMaskOf(edge->shape(), pen, QBrush(Qt::NoBrush), &mask_);
 }
 
 VkCmdSelect::~VkCmdSelect() = default;

@@ -2,10 +2,13 @@
 // auto fill, through the model, the real engine thread and the engine.
 #include "document_fixture.h"
 
+#include "engine_bridge/vk_cmd_analyse_image.h"
 #include "engine_bridge/vk_cmd_begin_session.h"
+#include "engine_bridge/vk_cmd_begin_sub_session.h"
 #include "engine_bridge/vk_cmd_finish.h"
 #include "engine_bridge/vk_cmd_generate_mask.h"
 #include "engine_bridge/vk_cmd_num_available_undo_redo.h"
+#include "engine_bridge/vk_cmd_protect.h"
 #include "engine_bridge/vk_cmd_redo.h"
 #include "engine_bridge/vk_cmd_select.h"
 #include "engine_bridge/vk_cmd_undo.h"
@@ -29,7 +32,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <new>
 
 #include "core/fault_injection.h"
 #include "core/progress.h"
@@ -426,6 +431,108 @@ TEST_F(Document, AStrokeWhoseMaskFindsNoMemoryIsToldAndTheNextIsLaid) {
 
     stroke(QPointF(10, 30), QPointF(20, 30), VkStatusKeep, VkScopeExact);
     EXPECT_GT(countWith(VkStatusKeep), 0);
+}
+
+// A rectangle patch and a forced edge whose masks there is no memory for:
+// the shape each hands out throws as a mask would that cannot be allocated.
+class RectangleWithoutMemory : public zt::Rectangle {
+public:
+    explicit RectangleWithoutMemory(const zt::Rectangle& shape) : zt::Rectangle(shape) {}
+    QImage renderMask(const QPen&, const QBrush&) override { throw std::bad_alloc(); }
+};
+
+class PatchWithoutMemory : public RectRegion {
+public:
+    PatchWithoutMemory(QPointF corner, QPointF opposite)
+        : RectRegion(corner), lacking_(placed(rectangle(), opposite)) {}
+    Shape* shape() override { return &lacking_; }
+
+private:
+    static const zt::Rectangle& placed(zt::Rectangle* shape, QPointF opposite) {
+        shape->dragCorner(opposite);
+        return *shape;
+    }
+    RectangleWithoutMemory lacking_;
+};
+
+class PolygonWithoutMemory : public zt::Polygon {
+public:
+    explicit PolygonWithoutMemory(const zt::Polygon& shape) : zt::Polygon(shape) {}
+    QImage renderMask(const QPen&, const QBrush&) override { throw std::bad_alloc(); }
+};
+
+class EdgeWithoutMemory : public ForcedEdge {
+public:
+    EdgeWithoutMemory(QPointF from, QPointF to)
+        : ForcedEdge(from, 3), lacking_(placed(polygon(), to)) {}
+    Shape* shape() override { return &lacking_; }
+
+private:
+    static const zt::Polygon& placed(zt::Polygon* shape, QPointF to) {
+        shape->addPoint(to);
+        return *shape;
+    }
+    PolygonWithoutMemory lacking_;
+};
+
+// Every command that hands the engine a patch's or a forced edge's mask,
+// with no memory for that mask: it is told as running out of memory, the
+// statuses stay as they were, the library lives and the next stroke is
+// laid.
+TEST_F(Document, EveryCommandWhoseShapesMaskFindsNoMemoryIsToldAndLeavesTheStatuses) {
+    struct Case {
+        const char* name;
+        const char* description; // the command's, in its log lines
+        std::function<VardekCommand*(GmModel*)> make;
+    };
+    const auto patch = [] { return new PatchWithoutMemory(QPointF(20, 10), QPointF(60, 50)); };
+    const Case cases[] = {
+        {"selecting in a patch", "Making Selection...",
+         [&](GmModel* m) { return new VkCmdSelect(m, patch(), 15, VkStatusDelete); }},
+        {"protecting a patch", "Protecting Patch...",
+         [&](GmModel* m) { return new VkCmdProtect(m, patch()); }},
+        {"beginning a patch's sub-session", "Beginning Sub-Session...",
+         [&](GmModel* m) { return new VkCmdBeginSubSession(m, patch(), nullptr); }},
+        {"analysing a patch on its own", "Finding Edges in Patch...",
+         [&](GmModel* m) {
+             GmRegion* owner = patch();
+             return new VkCmdAnalyseImage(m, owner, &owner->smeg());
+         }},
+        {"previewing a patch's cut-out", "Creating Cut-out...",
+         [&](GmModel* m) { return new VkCmdGenerateMask(m, static_cast<GmRegion*>(patch())); }},
+        {"the image's cut-out with a patch in it", "Creating Cut-out...",
+         [&](GmModel* m) {
+             patch();
+             return new VkCmdGenerateMask(m, static_cast<const ImageRectF*>(nullptr));
+         }},
+        {"laying a forced edge", "Creating Forced Edge...",
+         [](GmModel* m) {
+             return new VkCmdSelect(m, new EdgeWithoutMemory(QPointF(40, 5), QPointF(40, 55)));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        openImage(twoHalves());
+        analyse();
+        stroke(QPointF(10, 30), QPointF(20, 30), VkStatusKeep, VkScopeExact);
+        const QImage statuses = model()->statusArray()->statusImage().copy();
+        const int linesBefore = test_support::logLines().size();
+
+        VardekCommand* command = c.make(model());
+        ASSERT_EQ(command->description(), QString::fromLatin1(c.description));
+        submitAndWait(command);
+        const QStringList lines = test_support::logLines().mid(linesBefore);
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& line) {
+            return line.contains(QString::fromLatin1(c.description) +
+                                 QStringLiteral(" - not done: not enough memory"));
+        })) << lines.join('\n').toStdString();
+        EXPECT_EQ(model()->statusArray()->statusImage(), statuses);
+        EXPECT_FALSE(thread().isLibraryDead());
+
+        model()->setActiveRegion(nullptr, 0);
+        stroke(QPointF(60, 30), QPointF(70, 30), VkStatusDelete, VkScopeExact);
+        EXPECT_GT(countWith(VkStatusDelete), 0);
+    }
 }
 
 TEST_F(Document, OpeningASessionWhileTheEngineWorksKeepsTheWindowBusyUntilTheQueueDrained) {

@@ -69,9 +69,9 @@ void headerFacts(const uchar* body, Facts* facts) {
 // head that follows the last one closely is taken from the window, read
 // anew from there when it lies outside; heads far apart are read alone, as
 // a window would bring mostly pixel data. A window that cannot be read
-// whole (the data end or fail inside it) gives way to a read of just the
-// bytes wanted: whether they can be had, and the reason when not, are never
-// the window's.
+// whole (the data end or fail inside it) gives way to reads of just the
+// bytes wanted, up to where it would have ended: whether they can be had,
+// and the reason when not, are never the window's.
 class HeadReader {
 public:
     HeadReader(const ReadAt& read, quint64 size) : read_(read), size_(size) {}
@@ -82,7 +82,8 @@ public:
         next_ = at + count;
         if (at < start_ || at - start_ > filled_ || count > filled_ - (at - start_)) {
             filled_ = 0;
-            if (!near || !fill(at, count)) return read_(at, to, count, error);
+            if (!near || at < unreadableUntil_ || !fill(at, count))
+                return read_(at, to, count, error);
         }
         std::memcpy(to, window_.data() + (at - start_), count);
         return true;
@@ -100,7 +101,12 @@ private:
         const std::size_t wanted = std::size_t(std::min<quint64>(kWindowBytes, size_ - at));
         QString ignored;
         window_.resize(kWindowBytes);
-        if (wanted < count || !read_(at, window_.data(), wanted, &ignored)) return false;
+        if (wanted < count || !read_(at, window_.data(), wanted, &ignored)) {
+            // Not tried again over the same bytes: each head there would
+            // read the whole window in vain.
+            unreadableUntil_ = at + wanted;
+            return false;
+        }
         start_ = at;
         filled_ = wanted;
         return true;
@@ -112,6 +118,8 @@ private:
     quint64 start_ = 0;      // where the window lies in the data
     std::size_t filled_ = 0; // how much of it holds data
     quint64 next_ = 0;       // where the last read ended
+    // Heads before this are read alone: a window over them failed.
+    quint64 unreadableUntil_ = 0;
 };
 
 // The piece of a compressed chunk read at a time.

@@ -434,10 +434,11 @@ TEST_F(Document, AStrokeWhoseMaskFindsNoMemoryIsToldAndTheNextIsLaid) {
 }
 
 // A rectangle patch and a forced edge whose masks there is no memory for:
-// the shape each hands out throws as a mask would that cannot be allocated.
-class RectangleWithoutMemory : public zt::Rectangle {
+// the shape each hands out, a copy of its own, throws as a mask would that
+// cannot be allocated.
+template <typename Outline> class WithoutMemory : public Outline {
 public:
-    explicit RectangleWithoutMemory(const zt::Rectangle& shape) : zt::Rectangle(shape) {}
+    explicit WithoutMemory(const Outline& shape) : Outline(shape) {}
     QImage renderMask(const QPen&, const QBrush&) override { throw std::bad_alloc(); }
 };
 
@@ -452,13 +453,7 @@ private:
         shape->dragCorner(opposite);
         return *shape;
     }
-    RectangleWithoutMemory lacking_;
-};
-
-class PolygonWithoutMemory : public zt::Polygon {
-public:
-    explicit PolygonWithoutMemory(const zt::Polygon& shape) : zt::Polygon(shape) {}
-    QImage renderMask(const QPen&, const QBrush&) override { throw std::bad_alloc(); }
+    WithoutMemory<zt::Rectangle> lacking_;
 };
 
 class EdgeWithoutMemory : public ForcedEdge {
@@ -472,7 +467,7 @@ private:
         shape->addPoint(to);
         return *shape;
     }
-    PolygonWithoutMemory lacking_;
+    WithoutMemory<zt::Polygon> lacking_;
 };
 
 // Every command that hands the engine a patch's or a forced edge's mask,

@@ -213,9 +213,10 @@ TEST(AnalyseImage, AWorkerThatFailsFailsTheEngine) {
 }
 
 TEST(AnalyseImage, AWorkerThatRunsOutOfMemoryLeavesTheEngineUsable) {
-    // As for the analysis's own allocations: result 3, and the next analysis
-    // may succeed once memory is to be had.
-    for (const char* site : {"texture job", "colour cluster job"}) {
+    // In any of the stages its workers run, as for the analysis's own
+    // allocations: result 3, and the next analysis may succeed once memory
+    // is to be had.
+    for (const char* site : {"texture job", "histogram job", "colour cluster job"}) {
         SCOPED_TRACE(site);
         Opened o(photo(), 3);
         vardek::fault::arm(site, vardek::fault::Kind::OutOfMemory, 1);
